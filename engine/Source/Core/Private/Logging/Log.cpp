@@ -1,0 +1,205 @@
+#include "Logging/LogMacros.h"
+
+#include "HAL/FileManager.h"
+#include "Misc/Paths.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/file.h>
+#include <unistd.h>
+#include <vector>
+
+DEFINE_LOG_CATEGORY(LogTemp);
+DEFINE_LOG_CATEGORY(LogCore);
+
+namespace
+{
+// The log is the process's own: one file, shared by every copy in it.
+struct FLogState
+{
+	std::mutex Lock;
+	bool bEcho = true;
+	bool bTriedFile = false;
+	int FileFd = -1;
+	int32 NextHandle = 1;
+	std::vector<std::pair<int32, FLog::FListener>> Listeners;
+
+	static FLogState& Get()
+	{
+		static FLogState State;
+		return State;
+	}
+
+	void OpenFile()
+	{
+		bTriedFile = true;
+		const FString Folder = FPaths::ProjectLogDir();
+		if (!IFileManager::Get().MakeDirectory(*Folder, true))
+		{
+			return;
+		}
+		// A second program in the same tree takes the next free name instead of writing over the first.
+		for (int32 Attempt = 1; Attempt <= 16; ++Attempt)
+		{
+			const FString Name = Attempt == 1 ? FString("Brackenmoor.log") : FString::Printf("Brackenmoor_%d.log", Attempt);
+			const int Fd = ::open(*(Folder + Name), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+			if (Fd < 0)
+			{
+				return;
+			}
+			if (::flock(Fd, LOCK_EX | LOCK_NB) == 0)
+			{
+				if (::ftruncate(Fd, 0) != 0)
+				{
+					::close(Fd);
+					return;
+				}
+				FileFd = Fd;
+				return;
+			}
+			::close(Fd);
+		}
+	}
+};
+} // namespace
+
+const char* ELogVerbosity::ToString(Type Verbosity)
+{
+	switch (Verbosity)
+	{
+	case NoLogging: return "NoLogging";
+	case Fatal: return "Fatal";
+	case Error: return "Error";
+	case Warning: return "Warning";
+	case Display: return "Display";
+	case Log: return "Log";
+	case Verbose: return "Verbose";
+	case VeryVerbose: return "VeryVerbose";
+	}
+	return "Log";
+}
+
+FString FLog::FormatLine(const char* Category, ELogVerbosity::Type Verbosity, const FString& Text)
+{
+	if (Verbosity == ELogVerbosity::Log || Verbosity == ELogVerbosity::Display)
+	{
+		return FString::Printf("%s: %s", Category, *Text);
+	}
+	return FString::Printf("%s: %s: %s", Category, ELogVerbosity::ToString(Verbosity), *Text);
+}
+
+void FLog::Write(const FLogCategoryBase& Category, ELogVerbosity::Type Verbosity, const FString& Text)
+{
+	const FString Line = FormatLine(Category.GetCategoryName(), Verbosity, Text) + "\n";
+	FLogLine Record{FString(Category.GetCategoryName()), Verbosity, Text};
+	std::vector<FListener> ToCall;
+	{
+		FLogState& State = FLogState::Get();
+		std::lock_guard<std::mutex> Guard(State.Lock);
+		if (State.bEcho)
+		{
+			std::fwrite(*Line, 1, static_cast<size_t>(Line.Len()), stderr);
+		}
+		if (!State.bTriedFile)
+		{
+			State.OpenFile();
+		}
+		if (State.FileFd >= 0)
+		{
+			const ssize_t Ignored = ::write(State.FileFd, *Line, static_cast<size_t>(Line.Len()));
+			(void)Ignored;
+		}
+		for (auto& Entry : State.Listeners)
+		{
+			ToCall.push_back(Entry.second);
+		}
+	}
+	for (FListener& Listener : ToCall)
+	{
+		Listener(Record);
+	}
+	if (Verbosity == ELogVerbosity::Fatal)
+	{
+		std::fflush(stderr);
+		std::abort();
+	}
+}
+
+int32 FLog::AddListener(FListener Listener)
+{
+	FLogState& State = FLogState::Get();
+	std::lock_guard<std::mutex> Guard(State.Lock);
+	const int32 Handle = State.NextHandle++;
+	State.Listeners.emplace_back(Handle, std::move(Listener));
+	return Handle;
+}
+
+void FLog::RemoveListener(int32 Handle)
+{
+	FLogState& State = FLogState::Get();
+	std::lock_guard<std::mutex> Guard(State.Lock);
+	std::erase_if(State.Listeners, [Handle](const auto& Entry) { return Entry.first == Handle; });
+}
+
+void FLog::SetEchoToStandardError(bool bEcho)
+{
+	FLogState& State = FLogState::Get();
+	std::lock_guard<std::mutex> Guard(State.Lock);
+	State.bEcho = bEcho;
+}
+
+void FLog::Flush()
+{
+	std::fflush(stderr);
+}
+
+struct FLogCapture::FState
+{
+	mutable std::mutex Lock;
+	TArray<FLogLine> Lines;
+};
+
+FLogCapture::FLogCapture() : State(new FState())
+{
+	FState* Captured = State;
+	Handle = FLog::AddListener([Captured](const FLogLine& Line) {
+		std::lock_guard<std::mutex> Guard(Captured->Lock);
+		Captured->Lines.Add(Line);
+	});
+}
+
+FLogCapture::~FLogCapture()
+{
+	FLog::RemoveListener(Handle);
+	delete State;
+}
+
+TArray<FLogLine> FLogCapture::GetLines() const
+{
+	std::lock_guard<std::mutex> Guard(State->Lock);
+	return State->Lines;
+}
+
+bool FLogCapture::Contains(const FString& Text, ELogVerbosity::Type Verbosity) const
+{
+	for (const FLogLine& Line : GetLines())
+	{
+		if (Line.Text.Equals(Text) && (Verbosity == ELogVerbosity::All || Line.Verbosity == Verbosity))
+		{
+			return true;
+		}
+	}
+	return false;
+}
+
+int32 FLogCapture::Count(const FString& Text) const
+{
+	int32 N = 0;
+	for (const FLogLine& Line : GetLines())
+	{
+		N += Line.Text.Equals(Text) ? 1 : 0;
+	}
+	return N;
+}

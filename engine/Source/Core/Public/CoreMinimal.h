@@ -1,0 +1,17 @@
+#pragma once
+
+#include "CoreTypes.h"
+#include "Containers/Array.h"
+#include "Containers/Map.h"
+#include "Containers/UnrealString.h"
+#include "Logging/LogMacros.h"
+#include "Math/Box.h"
+#include "Math/Color.h"
+#include "Math/MathUtility.h"
+#include "Math/Quat.h"
+#include "Math/Rotator.h"
+#include "Math/Transform.h"
+#include "Math/Vector.h"
+#include "Templates/Optional.h"
+#include "Templates/SharedPointer.h"
+#include "UObject/NameTypes.h"

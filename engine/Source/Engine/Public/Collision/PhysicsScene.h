@@ -1,0 +1,125 @@
+#pragma once
+
+#include "Collision/CollisionTypes.h"
+
+#include <memory>
+
+// The collision geometry of one body, in the body's own (unscaled) space.
+enum class EBodyShapeKind : uint8
+{
+	Box,
+	Sphere,
+	Capsule,
+	Cylinder,
+	Cone,
+	TriangleMesh,
+};
+
+struct FBodyShape
+{
+	EBodyShapeKind Kind = EBodyShapeKind::Box;
+	FVector BoxExtent = FVector(50.0); // half sizes
+	double Radius = 50.0;
+	// Capsule: hemispheres included. Cylinder and cone: half the height; a cone's base is at -HalfHeight
+	// and its apex at +HalfHeight.
+	double HalfHeight = 50.0;
+
+	static FBodyShape MakeBox(const FVector& HalfExtent);
+	static FBodyShape MakeSphere(double InRadius);
+	static FBodyShape MakeCapsule(double InRadius, double InHalfHeight);
+	static FBodyShape MakeCylinder(double InRadius, double InHalfHeight);
+	static FBodyShape MakeCone(double InRadius, double InHalfHeight);
+	// Triangles come in per section through FPhysicsScene::SetBodyMeshSection.
+	static FBodyShape MakeTriangleMesh();
+	// The simple collision of the basic shape meshes, 100 units across and centred on their origin:
+	// "Cube", "Sphere", "Cylinder", "Cone" (the object name, any case). False for any other name.
+	static bool MakeBasicShape(const FString& MeshName, FBodyShape& Out);
+};
+
+// Everything the scene needs to know about one primitive component. The owner and the component are
+// handed back in hits and compared against ignore lists; the scene never dereferences them.
+struct FBodyDesc
+{
+	FBodyShape Shape;
+	// World transform. Its scale applies per axis to boxes, spheres (an ellipsoid when uneven),
+	// cylinders, cones and meshes. A capsule takes radius x min(|x|, |y|) and half height x |z|.
+	// Components whose own scaling rule differs pass their scaled size and a unit scale.
+	FTransform Transform;
+	ECollisionEnabled::Type CollisionEnabled = ECollisionEnabled::QueryAndPhysics;
+	ECollisionChannel ObjectType = ECC_WorldStatic;
+	FCollisionResponseContainer Responses;
+	AActor* Owner = nullptr;
+	UPrimitiveComponent* Component = nullptr;
+	// When set, the shape stands at each instance (AddBodyInstance) and not at the body itself.
+	bool bInstanced = false;
+};
+
+using FPhysicsBodyId = int32;
+
+// The collision world of one UWorld: bodies for primitive components, and the queries the world
+// answers. Bodies without query collision are kept but never found. Non-finite transforms, points
+// and sizes are refused with a warning; nothing non-finite reaches the geometry.
+class FPhysicsScene
+{
+public:
+	FPhysicsScene();
+	~FPhysicsScene();
+	FPhysicsScene(const FPhysicsScene&) = delete;
+	FPhysicsScene& operator=(const FPhysicsScene&) = delete;
+
+	// INDEX_NONE when refused.
+	FPhysicsBodyId CreateBody(const FBodyDesc& Desc);
+	void DestroyBody(FPhysicsBodyId Body);
+	bool IsValidBody(FPhysicsBodyId Body) const;
+	int32 GetNumBodies() const;
+
+	bool SetBodyTransform(FPhysicsBodyId Body, const FTransform& WorldTransform);
+	bool SetBodyShape(FPhysicsBodyId Body, const FBodyShape& Shape);
+	bool SetBodyCollision(FPhysicsBodyId Body, ECollisionEnabled::Type Enabled, ECollisionChannel ObjectType, const FCollisionResponseContainer& Responses);
+	bool SetBodyCollisionEnabled(FPhysicsBodyId Body, ECollisionEnabled::Type Enabled);
+	bool SetBodyResponseToChannel(FPhysicsBodyId Body, ECollisionChannel Channel, ECollisionResponse Response);
+	bool SetBodyOwner(FPhysicsBodyId Body, AActor* Owner, UPrimitiveComponent* Component);
+	bool GetBodyDesc(FPhysicsBodyId Body, FBodyDesc& Out) const;
+
+	// Instances of an instanced body, relative to the body's transform. Returns the instance index, or
+	// INDEX_NONE when refused.
+	int32 AddBodyInstance(FPhysicsBodyId Body, const FTransform& RelativeTransform);
+	bool UpdateBodyInstance(FPhysicsBodyId Body, int32 InstanceIndex, const FTransform& RelativeTransform);
+	bool ClearBodyInstances(FPhysicsBodyId Body);
+	int32 GetBodyInstanceCount(FPhysicsBodyId Body) const;
+
+	// Triangle sections of a mesh body, in the body's local space; a section is replaced whole. A
+	// triangle index outside Vertices refuses the section. An empty section clears it.
+	bool SetBodyMeshSection(FPhysicsBodyId Body, int32 SectionIndex, const TArray<FVector>& Vertices, const TArray<int32>& Triangles);
+	bool ClearBodyMeshSection(FPhysicsBodyId Body, int32 SectionIndex);
+
+	// Queries. By channel: a body blocks when both its response to the channel and the query's response
+	// to its object type are Block, and touches when the weaker of the two is Overlap. Single queries
+	// return the first block; multi queries return touches in front of the first block, then that block,
+	// sorted along the path. By object type: every body of a listed type counts, and multi queries return
+	// all of them sorted along the path. Sweeps give initial overlaps first (Time 0, bStartPenetrating).
+	bool LineTraceSingleByChannel(FHitResult& OutHit, const FVector& Start, const FVector& End, ECollisionChannel TraceChannel, const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam, const FCollisionResponseParams& ResponseParam = FCollisionResponseParams::DefaultResponseParam) const;
+	bool LineTraceMultiByChannel(TArray<FHitResult>& OutHits, const FVector& Start, const FVector& End, ECollisionChannel TraceChannel, const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam, const FCollisionResponseParams& ResponseParam = FCollisionResponseParams::DefaultResponseParam) const;
+	bool LineTraceSingleByObjectType(FHitResult& OutHit, const FVector& Start, const FVector& End, const FCollisionObjectQueryParams& ObjectQueryParams, const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam) const;
+	bool LineTraceMultiByObjectType(TArray<FHitResult>& OutHits, const FVector& Start, const FVector& End, const FCollisionObjectQueryParams& ObjectQueryParams, const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam) const;
+
+	bool SweepSingleByChannel(FHitResult& OutHit, const FVector& Start, const FVector& End, const FQuat& Rot, ECollisionChannel TraceChannel, const FCollisionShape& CollisionShape, const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam, const FCollisionResponseParams& ResponseParam = FCollisionResponseParams::DefaultResponseParam) const;
+	bool SweepMultiByChannel(TArray<FHitResult>& OutHits, const FVector& Start, const FVector& End, const FQuat& Rot, ECollisionChannel TraceChannel, const FCollisionShape& CollisionShape, const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam, const FCollisionResponseParams& ResponseParam = FCollisionResponseParams::DefaultResponseParam) const;
+	bool SweepSingleByObjectType(FHitResult& OutHit, const FVector& Start, const FVector& End, const FQuat& Rot, const FCollisionObjectQueryParams& ObjectQueryParams, const FCollisionShape& CollisionShape, const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam) const;
+	bool SweepMultiByObjectType(TArray<FHitResult>& OutHits, const FVector& Start, const FVector& End, const FQuat& Rot, const FCollisionObjectQueryParams& ObjectQueryParams, const FCollisionShape& CollisionShape, const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam) const;
+
+	// Overlap multi returns one result per body element touched (an actor may appear more than once).
+	bool OverlapMultiByChannel(TArray<FOverlapResult>& OutOverlaps, const FVector& Pos, const FQuat& Rot, ECollisionChannel TraceChannel, const FCollisionShape& CollisionShape, const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam, const FCollisionResponseParams& ResponseParam = FCollisionResponseParams::DefaultResponseParam) const;
+	bool OverlapMultiByObjectType(TArray<FOverlapResult>& OutOverlaps, const FVector& Pos, const FQuat& Rot, const FCollisionObjectQueryParams& ObjectQueryParams, const FCollisionShape& CollisionShape, const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam) const;
+	bool OverlapBlockingTestByChannel(const FVector& Pos, const FQuat& Rot, ECollisionChannel TraceChannel, const FCollisionShape& CollisionShape, const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam, const FCollisionResponseParams& ResponseParam = FCollisionResponseParams::DefaultResponseParam) const;
+	bool OverlapAnyTestByObjectType(const FVector& Pos, const FQuat& Rot, const FCollisionObjectQueryParams& ObjectQueryParams, const FCollisionShape& CollisionShape, const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam) const;
+
+	// The smallest move that takes the shape out of every blocking body it overlaps (summed over
+	// contacts, a few rounds). False when nothing blocks the shape where it is; OutAdjustment is then zero.
+	bool ComputePenetrationAdjustment(FVector& OutAdjustment, const FVector& Pos, const FQuat& Rot, ECollisionChannel TraceChannel, const FCollisionShape& CollisionShape, const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam, const FCollisionResponseParams& ResponseParam = FCollisionResponseParams::DefaultResponseParam) const;
+
+	struct FImpl;
+
+private:
+	std::unique_ptr<FImpl> Impl;
+};

@@ -1,0 +1,363 @@
+#include "Serialization/JsonSerializer.h"
+
+#include "Misc/FileHelper.h"
+
+#include <charconv>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+namespace
+{
+// Builds our own document from the parser's events, keeping members in document order.
+class FDomBuilder : public nlohmann::json_sax<nlohmann::json>
+{
+public:
+	TSharedPtr<FJsonValue> Root;
+	FString Error;
+
+	bool null() override { return Put(TSharedPtr<FJsonValue>(MakeShared<FJsonValueNull>())); }
+	bool boolean(bool Value) override { return Put(TSharedPtr<FJsonValue>(MakeShared<FJsonValueBoolean>(Value))); }
+	bool number_integer(number_integer_t Value) override { return Put(TSharedPtr<FJsonValue>(MakeShared<FJsonValueNumber>(static_cast<double>(Value)))); }
+	bool number_unsigned(number_unsigned_t Value) override { return Put(TSharedPtr<FJsonValue>(MakeShared<FJsonValueNumber>(static_cast<double>(Value)))); }
+	bool number_float(number_float_t Value, const string_t&) override { return Put(TSharedPtr<FJsonValue>(MakeShared<FJsonValueNumber>(Value))); }
+	bool string(string_t& Value) override { return Put(TSharedPtr<FJsonValue>(MakeShared<FJsonValueString>(FString(std::move(Value))))); }
+	bool binary(binary_t&) override
+	{
+		Error = "binary values are not JSON";
+		return false;
+	}
+	bool start_object(std::size_t) override
+	{
+		if (!Deeper())
+		{
+			return false;
+		}
+		FFrame Frame;
+		Frame.Object = MakeShared<FJsonObject>();
+		Stack.push_back(std::move(Frame));
+		return true;
+	}
+	bool key(string_t& Key) override
+	{
+		Stack.back().PendingKey = FString(std::move(Key));
+		return true;
+	}
+	bool end_object() override
+	{
+		TSharedPtr<FJsonObject> Object = Stack.back().Object;
+		Stack.pop_back();
+		return Put(TSharedPtr<FJsonValue>(MakeShared<FJsonValueObject>(Object)));
+	}
+	bool start_array(std::size_t) override
+	{
+		if (!Deeper())
+		{
+			return false;
+		}
+		FFrame Frame;
+		Frame.bIsArray = true;
+		Stack.push_back(std::move(Frame));
+		return true;
+	}
+	bool end_array() override
+	{
+		TArray<TSharedPtr<FJsonValue>> Items = std::move(Stack.back().Array);
+		Stack.pop_back();
+		return Put(TSharedPtr<FJsonValue>(MakeShared<FJsonValueArray>(std::move(Items))));
+	}
+	bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& Ex) override
+	{
+		std::string Message = Ex.what();
+		// Drop the library's "[json.exception.parse_error.101] " tag; the rest reads well on its own.
+		const size_t Close = Message.find("] ");
+		if (Message.rfind("[json.exception.", 0) == 0 && Close != std::string::npos)
+		{
+			Message = Message.substr(Close + 2);
+		}
+		Error = FString(Message);
+		return false;
+	}
+
+private:
+	struct FFrame
+	{
+		bool bIsArray = false;
+		TSharedPtr<FJsonObject> Object;
+		TArray<TSharedPtr<FJsonValue>> Array;
+		FString PendingKey;
+	};
+	std::vector<FFrame> Stack;
+
+	bool Deeper()
+	{
+		if (static_cast<int32>(Stack.size()) >= FJsonSerializer::MaxDepth)
+		{
+			Error = FString::Printf("nesting deeper than %d levels", FJsonSerializer::MaxDepth);
+			return false;
+		}
+		return true;
+	}
+
+	bool Put(TSharedPtr<FJsonValue> Value)
+	{
+		if (Stack.empty())
+		{
+			Root = std::move(Value);
+			return true;
+		}
+		FFrame& Top = Stack.back();
+		if (Top.bIsArray)
+		{
+			Top.Array.Add(std::move(Value));
+		}
+		else
+		{
+			// A repeated key, in any case, replaces the earlier value: the last one wins.
+			Top.Object->Values.Add(Top.PendingKey, std::move(Value));
+		}
+		return true;
+	}
+};
+
+bool ParseText(const TSharedRef<TJsonReader<>>& Reader, TSharedPtr<FJsonValue>& OutValue)
+{
+	const std::string& Text = Reader->GetText().ToStdString();
+	if (static_cast<int64>(Text.size()) > FJsonSerializer::MaxTextBytes)
+	{
+		Reader->SetErrorMessage(FString::Printf("text larger than %d bytes", static_cast<int64>(FJsonSerializer::MaxTextBytes)));
+		return false;
+	}
+	FDomBuilder Builder;
+	const bool bOk = nlohmann::json::sax_parse(Text, &Builder, nlohmann::json::input_format_t::json, true, false);
+	if (!bOk || !Builder.Root.IsValid())
+	{
+		Reader->SetErrorMessage(Builder.Error.IsEmpty() ? FString("the text could not be parsed") : Builder.Error);
+		return false;
+	}
+	Reader->SetErrorMessage(FString());
+	OutValue = Builder.Root;
+	return true;
+}
+
+void AppendEscaped(std::string& Out, const FString& Text)
+{
+	Out += '"';
+	for (char C : Text.View())
+	{
+		switch (C)
+		{
+		case '"': Out += "\\\""; break;
+		case '\\': Out += "\\\\"; break;
+		case '\b': Out += "\\b"; break;
+		case '\f': Out += "\\f"; break;
+		case '\n': Out += "\\n"; break;
+		case '\r': Out += "\\r"; break;
+		case '\t': Out += "\\t"; break;
+		default:
+			if (static_cast<uint8>(C) < 0x20)
+			{
+				char Buffer[8];
+				std::snprintf(Buffer, sizeof(Buffer), "\\u%04x", static_cast<unsigned>(static_cast<uint8>(C)));
+				Out += Buffer;
+			}
+			else
+			{
+				Out += C;
+			}
+		}
+	}
+	Out += '"';
+}
+
+void AppendNumber(std::string& Out, double Value)
+{
+	if (!std::isfinite(Value))
+	{
+		// JSON has no spelling for these; null is the honest stand-in.
+		Out += "null";
+		return;
+	}
+	if (Value == std::floor(Value) && std::fabs(Value) < 9007199254740992.0)
+	{
+		Out += std::to_string(static_cast<int64>(Value));
+		return;
+	}
+	char Buffer[64];
+	const auto Result = std::to_chars(Buffer, Buffer + sizeof(Buffer), Value);
+	Out.append(Buffer, Result.ptr);
+}
+
+struct FWriter
+{
+	bool bPretty;
+	std::string Out;
+
+	void NewLine(int32 Depth)
+	{
+		if (bPretty)
+		{
+			Out += "\r\n";
+			Out.append(static_cast<size_t>(Depth), '\t');
+		}
+	}
+
+	void Value(const TSharedPtr<FJsonValue>& Value, int32 Depth)
+	{
+		if (!Value.IsValid())
+		{
+			Out += "null";
+			return;
+		}
+		switch (Value->Type)
+		{
+		case EJson::None:
+		case EJson::Null: Out += "null"; break;
+		case EJson::String: AppendEscaped(Out, Value->AsString()); break;
+		case EJson::Number: AppendNumber(Out, Value->AsNumber()); break;
+		case EJson::Boolean: Out += Value->AsBool() ? "true" : "false"; break;
+		case EJson::Array: Array(Value->AsArray(), Depth); break;
+		case EJson::Object: Object(Value->AsObject(), Depth); break;
+		}
+	}
+
+	void Array(const TArray<TSharedPtr<FJsonValue>>& Items, int32 Depth)
+	{
+		if (Items.IsEmpty())
+		{
+			Out += "[]";
+			return;
+		}
+		Out += '[';
+		for (int32 i = 0; i < Items.Num(); ++i)
+		{
+			if (i > 0)
+			{
+				Out += ',';
+			}
+			NewLine(Depth + 1);
+			Value(Items[i], Depth + 1);
+		}
+		NewLine(Depth);
+		Out += ']';
+	}
+
+	void Object(const TSharedPtr<FJsonObject>& Object, int32 Depth)
+	{
+		if (!Object.IsValid())
+		{
+			Out += "null";
+			return;
+		}
+		if (Object->Values.IsEmpty())
+		{
+			Out += "{}";
+			return;
+		}
+		Out += '{';
+		bool bFirst = true;
+		for (const auto& Pair : Object->Values)
+		{
+			if (!bFirst)
+			{
+				Out += ',';
+			}
+			bFirst = false;
+			NewLine(Depth + 1);
+			AppendEscaped(Out, Pair.Key);
+			Out += bPretty ? ": " : ":";
+			Value(Pair.Value, Depth + 1);
+		}
+		NewLine(Depth);
+		Out += '}';
+	}
+};
+} // namespace
+
+bool FJsonSerializer::Deserialize(const TSharedRef<TJsonReader<>>& Reader, TSharedPtr<FJsonObject>& OutObject)
+{
+	TSharedPtr<FJsonValue> Value;
+	if (!ParseText(Reader, Value))
+	{
+		return false;
+	}
+	const TSharedPtr<FJsonObject>* Object = nullptr;
+	if (Value->Type != EJson::Object || !Value->TryGetObject(Object))
+	{
+		return false;
+	}
+	OutObject = *Object;
+	return true;
+}
+
+bool FJsonSerializer::Deserialize(const TSharedRef<TJsonReader<>>& Reader, TSharedPtr<FJsonValue>& OutValue)
+{
+	return ParseText(Reader, OutValue);
+}
+
+bool FJsonSerializer::Deserialize(const TSharedRef<TJsonReader<>>& Reader, TArray<TSharedPtr<FJsonValue>>& OutArray)
+{
+	TSharedPtr<FJsonValue> Value;
+	if (!ParseText(Reader, Value))
+	{
+		return false;
+	}
+	const TArray<TSharedPtr<FJsonValue>>* Items = nullptr;
+	if (Value->Type != EJson::Array || !Value->TryGetArray(Items))
+	{
+		return false;
+	}
+	OutArray = *Items;
+	return true;
+}
+
+bool FJsonSerializer::Serialize(const TSharedPtr<FJsonObject>& Object, const TSharedRef<FJsonWriterBase>& Writer)
+{
+	if (!Object.IsValid())
+	{
+		return false;
+	}
+	FWriter W{Writer->IsPretty(), {}};
+	W.Object(Object, 0);
+	*Writer->GetOutput() += FString(std::move(W.Out));
+	return true;
+}
+
+bool FJsonSerializer::Serialize(const TSharedPtr<FJsonValue>& Value, const TSharedRef<FJsonWriterBase>& Writer)
+{
+	FWriter W{Writer->IsPretty(), {}};
+	W.Value(Value, 0);
+	*Writer->GetOutput() += FString(std::move(W.Out));
+	return true;
+}
+
+bool FJsonSerializer::Serialize(const TArray<TSharedPtr<FJsonValue>>& Array, const TSharedRef<FJsonWriterBase>& Writer)
+{
+	FWriter W{Writer->IsPretty(), {}};
+	W.Array(Array, 0);
+	*Writer->GetOutput() += FString(std::move(W.Out));
+	return true;
+}
+
+FString FJsonSerializer::ToPrettyString(const TSharedPtr<FJsonObject>& Object)
+{
+	FString Out;
+	Serialize(Object, TJsonWriterFactory<>::Create(&Out));
+	return Out;
+}
+
+FString FJsonSerializer::ToCondensedString(const TSharedPtr<FJsonObject>& Object)
+{
+	FString Out;
+	Serialize(Object, TJsonWriterFactory<TCHAR, TCondensedJsonPrintPolicy<TCHAR>>::Create(&Out));
+	return Out;
+}
+
+bool FJsonSerializer::SaveToFile(const TSharedPtr<FJsonObject>& Object, const FString& Filename)
+{
+	if (!Object.IsValid())
+	{
+		UE_LOG(LogJson, Warning, "Could not write %s: nothing to write", *Filename);
+		return false;
+	}
+	return FFileHelper::SaveStringToFile(ToPrettyString(Object), Filename);
+}

@@ -1,0 +1,52 @@
+#include "CoreMinimal.h"
+#include "Engine/GameInstance.h"
+#include "Misc/AutomationTest.h"
+#include "Misc/CommandLine.h"
+
+#include <cstdio>
+#include <memory>
+
+DEFINE_LOG_CATEGORY_STATIC(LogLaunch, Log, All);
+
+namespace
+{
+// Runs the checks whose names start with Prefix, one line each, then the closing count.
+int RunAutomationTests(const FString& Prefix)
+{
+	int32 Passed = 0;
+	int32 Failed = 0;
+	for (const FAutomationTestResult& Result : FAutomationTestFramework::Get().RunTests(Prefix))
+	{
+		std::printf("%s: %s\n", *Result.Name, Result.bPassed ? "passed" : "failed");
+		for (const FString& Error : Result.Errors)
+		{
+			std::printf("  %s\n", *Error);
+		}
+		(Result.bPassed ? Passed : Failed) += 1;
+	}
+	std::printf("%d passed, %d failed\n", Passed, Failed);
+	std::fflush(stdout);
+	return Failed == 0 ? 0 : 1;
+}
+} // namespace
+
+int main(int ArgC, char** ArgV)
+{
+	FCommandLine::Set(FCommandLine::BuildFromArgV(ArgC, ArgV));
+	const char* CommandLine = FCommandLine::Get();
+
+	std::unique_ptr<UGameInstance> GameInstance(NewObject<UGameInstance>());
+	GameInstance->Init();
+
+	FString TestPrefix;
+	if (FParse::Value(CommandLine, "RunTests=", TestPrefix))
+	{
+		const int ExitCode = RunAutomationTests(TestPrefix);
+		GameInstance->Shutdown();
+		return ExitCode;
+	}
+
+	UE_LOG(LogLaunch, Display, "Brackenmoor started; there is no level to run yet, so it stops here.");
+	GameInstance->Shutdown();
+	return 0;
+}
