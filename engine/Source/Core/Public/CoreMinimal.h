@@ -4,6 +4,7 @@
 #include "Containers/Array.h"
 #include "Containers/Map.h"
 #include "Containers/UnrealString.h"
+#include "Delegates/Delegate.h"
 #include "Logging/LogMacros.h"
 #include "Math/Box.h"
 #include "Math/Color.h"
