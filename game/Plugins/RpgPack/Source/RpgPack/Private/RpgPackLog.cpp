@@ -1,0 +1,3 @@
+#include "RpgPackLog.h"
+
+DEFINE_LOG_CATEGORY(LogRpgPack);

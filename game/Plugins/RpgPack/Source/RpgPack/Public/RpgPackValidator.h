@@ -1,0 +1,7 @@
+#pragma once
+
+#include "RpgPackTypes.h"
+
+// Checks the cross-references of a pack whose files read cleanly; appends one line per broken
+// reference, in a fixed order, and never changes the pack.
+void ValidatePack(const FRpgPack& Pack, TArray<FString>& OutErrors);
