@@ -1,10 +1,12 @@
 // The sample pack is what a fresh checkout plays, so beyond loading cleanly it has to give every
 // system of the game something to chew on. These tests walk it and say what is missing.
 
+#include "RpgPackLoader.h"
 #include "RpgPackTypes.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -338,6 +340,8 @@ TEST(SamplePack, EnemiesCoverEveryBehaviourAndTheFinalBossEndsTheGame)
 		EXPECT_GT(Enemy.BaseStats.Health, 0.f);
 		EXPECT_GT(Enemy.XpBase, 0.f);
 		EXPECT_EQ(Enemy.bIsBoss, Enemy.Behaviour == FName("boss"));
+		// A tint with a wrong number of digits reads as transparent black.
+		EXPECT_GT(Enemy.LookTint.A, 0.f) << "tint";
 		for (FName AbilityId : Enemy.Abilities)
 		{
 			EXPECT_NE(FindAbility(AbilityId), nullptr) << Str(AbilityId);
