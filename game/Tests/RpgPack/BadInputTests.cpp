@@ -2,6 +2,7 @@
 // single slip gives exactly one problem that names its file and key path.
 
 #include "PackFixture.h"
+#include "RpgPackSubsystem.h"
 
 #include "Misc/Paths.h"
 #include "Serialization/JsonSerializer.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -153,16 +155,22 @@ TEST(BadPackTest, HostileFilesGiveOneProblemEach)
 		{"a lone byte order mark", "\xEF\xBB\xBF"},
 		{"text after the document", R"({"items": []} {"items": []})"},
 	};
+	// The pack loaded before stays in use through every one of them.
+	FPackFixture Good;
+	const std::unique_ptr<URpgPackSubsystem> Packs(NewObject<URpgPackSubsystem>());
+	TArray<FString> GoodErrors;
+	ASSERT_TRUE(Packs->LoadPack(Good.Dir(), GoodErrors)) << JoinLines(GoodErrors);
 	for (const FCase& Case : Cases)
 	{
 		SCOPED_TRACE(Case.Name);
 		FPackFixture Fixture;
 		Fixture.Write("items.json", Case.Text);
-		FRpgPack Pack;
 		TArray<FString> Errors;
-		EXPECT_FALSE(Fixture.Load(Pack, Errors));
+		EXPECT_FALSE(Packs->LoadPack(Fixture.Dir(), Errors));
 		ASSERT_GE(Errors.Num(), 1);
 		EXPECT_EQ(Str(Errors[0]).rfind("items.json", 0), 0u) << JoinLines(Errors);
+		EXPECT_EQ(Str(Packs->GetPackDirectory()), Str(Good.Dir()));
+		EXPECT_NE(Packs->FindItem("sword"), nullptr);
 	}
 }
 

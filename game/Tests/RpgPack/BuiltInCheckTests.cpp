@@ -69,16 +69,37 @@ const char* const GoodGolden = R"({
 
 TEST(BuiltInCheckTest, RegisteredUnderTheirNames)
 {
-	const TArray<FString> Names = FAutomationTestFramework::Get().GetTestNames();
-	for (const char* Name : {"RpgPack.Loader.LoadsSamplePack", "RpgPack.Loader.ReportsMissingFiles", "RpgPack.Formulas.MatchGenerator"})
+	struct FCase
 	{
-		EXPECT_TRUE(Names.Contains(FString(Name))) << Name;
-		FAutomationTestBase* Check = FAutomationTestFramework::Get().FindTest(Name);
+		const char* Name;
+		const char* Instance;
+		int32 Line;
+	};
+	const std::vector<FCase> Cases = {
+		{"RpgPack.Loader.LoadsSamplePack", "FRpgPackLoadSampleTest", 24},
+		{"RpgPack.Loader.ReportsMissingFiles", "FRpgPackMissingDirTest", 53},
+		{"RpgPack.Formulas.MatchGenerator", "FRpgFormulasGoldenTest", 65},
+	};
+	const TArray<FString> Names = FAutomationTestFramework::Get().GetTestNames();
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		EXPECT_TRUE(Names.Contains(FString(Case.Name)));
+		FAutomationTestBase* Check = FAutomationTestFramework::Get().FindTest(Case.Name);
 		ASSERT_NE(Check, nullptr);
+		EXPECT_EQ(Str(Check->GetTestName()), Case.Instance);
 		EXPECT_EQ(Check->GetTestFlags(), static_cast<uint32>(EAutomationTestFlags::EditorContext | EAutomationTestFlags::EngineFilter));
 		EXPECT_FALSE(Check->IsComplexTask());
+		EXPECT_FALSE(Check->IsStressTest());
+		EXPECT_EQ(Check->GetRequiredDeviceNum(), 1u);
+		EXPECT_EQ(Str(FPaths::GetBaseFilename(Check->GetTestSourceFileName())), "RpgPackTests");
+		EXPECT_EQ(Check->GetTestSourceFileLine(), Case.Line);
+		TArray<FString> Tests;
+		TArray<FString> Parameters;
+		Check->GetTests(Tests, Parameters);
+		EXPECT_EQ(Tests, TArray<FString>{FString(Case.Name)});
+		EXPECT_EQ(Parameters, TArray<FString>{FString()});
 	}
-	EXPECT_EQ(Str(FAutomationTestFramework::Get().FindTest("RpgPack.Formulas.MatchGenerator")->GetTestName()), "FRpgFormulasGoldenTest");
 }
 
 TEST(BuiltInCheckTest, GoldenFormulasPassWithinTolerance)

@@ -138,6 +138,18 @@ TEST(RecordReaderTest, Enemies)
 		{"base stats not an object", "enemies.json", {{"enemies/0/base_stats", "[20, 3, 0]"}}, {"enemies.json/enemies/0: missing or invalid object field 'base_stats'"}, nullptr},
 		{"growth without damage", "enemies.json", {{"enemies/0/growth_per_level/damage", ""}},
 			{"enemies.json/enemies/0/growth_per_level: missing or invalid number field 'damage'"}, nullptr},
+		{"keys of every kind in another case", "enemies.json",
+			{{"enemies/0/is_boss", ""}, {"enemies/0/IS_BOSS", "true"}, {"enemies/0/base_stats", ""}, {"enemies/0/Base_Stats", R"({"HEALTH": 30, "damage": 3, "Armor": 1})"},
+				{"enemies/0/region_ids", ""}, {"enemies/0/Region_IDs", R"(["woods"])"}},
+			{},
+			[](const FRpgPack& P)
+			{
+				EXPECT_TRUE(P.Enemies[0].bIsBoss);
+				EXPECT_FLOAT_EQ(P.Enemies[0].BaseStats.Health, 30.0f);
+				EXPECT_FLOAT_EQ(P.Enemies[0].BaseStats.Armor, 1.0f);
+				ASSERT_EQ(P.Enemies[0].RegionIds.Num(), 1);
+				EXPECT_EQ(Str(P.Enemies[0].RegionIds[0]), "woods");
+			}},
 	});
 }
 

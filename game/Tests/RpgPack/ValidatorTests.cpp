@@ -150,7 +150,10 @@ TEST(ValidatorTest, RunsOnlyAfterACleanRead)
 	EXPECT_EQ(Str(Errors[0]), "npcs.json/npcs/0: missing or invalid string field 'greeting'");
 
 	Fixture.Write("npcs.json", FPackFixture::SoundFile("npcs.json"));
-	Errors = Fixture.Problems();
+	FRpgPack Pack;
+	Errors.Empty();
+	// A problem of the validator alone fails the load as well.
+	EXPECT_FALSE(Fixture.Load(Pack, Errors));
 	ASSERT_EQ(Errors.Num(), 1) << JoinLines(Errors);
 	EXPECT_EQ(Str(Errors[0]), "loot.json: table 'wolf_loot' drops unknown item 'axe'");
 }

@@ -16,8 +16,11 @@ FString BesideProject(const FString& RelativePath)
 {
 	return FPaths::ConvertRelativePathToFull(FPaths::Combine(FPaths::ProjectDir(), "..", RelativePath));
 }
+
+bool HasBoss(const FRpgPack& Pack) { return Pack.Enemies.ContainsByPredicate([](const FRpgEnemyDef& Enemy) { return Enemy.bIsBoss; }); }
 } // namespace
 
+// Each check reports the line of its registration as its source line (24, 53 and 65): keep them there.
 IMPLEMENT_SIMPLE_AUTOMATION_TEST(FRpgPackLoadSampleTest, "RpgPack.Loader.LoadsSamplePack", RpgPackTestFlags)
 
 bool FRpgPackLoadSampleTest::RunTest(const FString& Parameters)
@@ -30,12 +33,6 @@ bool FRpgPackLoadSampleTest::RunTest(const FString& Parameters)
 		AddError(Error);
 	}
 
-	bool bHasBoss = false;
-	for (const FRpgEnemyDef& Enemy : Pack.Enemies)
-	{
-		bHasBoss = bHasBoss || Enemy.bIsBoss;
-	}
-
 	TestTrue("sample pack loads", bOk);
 	TestEqual("level cap", Pack.Manifest.LevelCap, 20);
 	TestEqual("xp entries", Pack.XpToNext.Num(), 19);
@@ -43,7 +40,7 @@ bool FRpgPackLoadSampleTest::RunTest(const FString& Parameters)
 	TestEqual("regions", Pack.World.Regions.Num(), 3);
 	TestTrue("has abilities", !Pack.Abilities.IsEmpty());
 	TestTrue("has enemies", !Pack.Enemies.IsEmpty());
-	TestTrue("has a boss", bHasBoss);
+	TestTrue("has a boss", HasBoss(Pack));
 	TestEqual("map regions", Pack.Map.Num(), 3);
 	TestTrue("starting town", !Pack.Map.IsEmpty() && Pack.Map[0].bHasTown && !Pack.Map[0].TownName.IsEmpty());
 	TestTrue("landmarks", !Pack.Map.IsEmpty() && !Pack.Map[0].Landmarks.IsEmpty());
@@ -59,6 +56,7 @@ bool FRpgPackMissingDirTest::RunTest(const FString& Parameters)
 {
 	FRpgPack Pack;
 	TArray<FString> Errors;
+
 	TestFalse("missing pack fails", LoadPackFromDirectory(BesideProject("packs/does_not_exist"), Pack, Errors));
 	TestEqual("one error per file", Errors.Num(), 8);
 	return true;
