@@ -1,5 +1,6 @@
 #include "CoreMinimal.h"
 #include "Engine/GameInstance.h"
+#include "EngineLoop.h"
 #include "Misc/AutomationTest.h"
 #include "Misc/CommandLine.h"
 
@@ -35,18 +36,16 @@ int main(int ArgC, char** ArgV)
 	FCommandLine::Set(FCommandLine::BuildFromArgV(ArgC, ArgV));
 	const char* CommandLine = FCommandLine::Get();
 
-	std::unique_ptr<UGameInstance> GameInstance(NewObject<UGameInstance>());
-	GameInstance->Init();
-
 	FString TestPrefix;
 	if (FParse::Value(CommandLine, "RunTests=", TestPrefix))
 	{
+		std::unique_ptr<UGameInstance> GameInstance(NewObject<UGameInstance>());
+		GameInstance->Init();
 		const int ExitCode = RunAutomationTests(TestPrefix);
 		GameInstance->Shutdown();
 		return ExitCode;
 	}
 
-	UE_LOG(LogLaunch, Display, "Brackenmoor started; there is no level to run yet, so it stops here.");
-	GameInstance->Shutdown();
-	return 0;
+	FEngineLoop Loop;
+	return Loop.Run(CommandLine);
 }

@@ -1,4 +1,5 @@
 #include "UObject/Object.h"
+#include "UObject/CoreNet.h"
 
 #include <atomic>
 #include <mutex>
@@ -27,7 +28,14 @@ FString StripPrefix(const FString& CppName)
 }
 } // namespace
 
-UClass::UClass(const char* InCppName, UClass* InSuper, FFactory InFactory, bool bInAbstract) : CppName(InCppName), Name(StripPrefix(FString(InCppName))), Super(InSuper), Factory(InFactory), bAbstract(bInAbstract)
+struct UClass::FReplicationCache
+{
+	std::once_flag Once;
+	TArray<FLifetimeProperty> Properties;
+};
+
+UClass::UClass(const char* InCppName, UClass* InSuper, FFactory InFactory, bool bInAbstract)
+	: CppName(InCppName), Name(StripPrefix(FString(InCppName))), Super(InSuper), Factory(InFactory), bAbstract(bInAbstract), Replication(std::make_shared<FReplicationCache>())
 {
 	FClassRegistry& Registry = FClassRegistry::Get();
 	std::lock_guard<std::mutex> Guard(Registry.Lock);
@@ -44,6 +52,15 @@ bool UClass::IsChildOf(const UClass* Other) const
 		}
 	}
 	return false;
+}
+
+const TArray<FLifetimeProperty>& UClass::GetReplicatedProperties(const UObject& Instance) const
+{
+	check(Instance.GetClass() == this);
+	std::call_once(Replication->Once, [&] {
+		Instance.GetLifetimeReplicatedProps(Replication->Properties);
+	});
+	return Replication->Properties;
 }
 
 UClass* UClass::FindClass(const FString& InName)
@@ -65,6 +82,56 @@ TArray<UClass*> UClass::GetAllClasses()
 	FClassRegistry& Registry = FClassRegistry::Get();
 	std::lock_guard<std::mutex> Guard(Registry.Lock);
 	return Registry.Classes;
+}
+
+UObject::UObject() : Liveness(std::make_shared<FObjectLiveness>())
+{
+	Liveness->Object = this;
+}
+
+UObject::~UObject()
+{
+	Liveness->Object = nullptr;
+	Liveness->bGarbage = true;
+	if (Outer)
+	{
+		Outer->OwnedObjects.RemoveSingle(this);
+		Outer = nullptr;
+	}
+	// What this object still owns goes with it; each one takes itself off the list as it goes.
+	while (!OwnedObjects.IsEmpty())
+	{
+		UObject* Owned = OwnedObjects.Last();
+		OwnedObjects.Pop();
+		Owned->Outer = nullptr;
+		delete Owned;
+	}
+}
+
+void UObject::SetOuter(UObject* NewOuter)
+{
+	if (NewOuter == Outer)
+	{
+		return;
+	}
+	for (UObject* O = NewOuter; O; O = O->Outer)
+	{
+		check(O != this);
+	}
+	if (Outer)
+	{
+		Outer->OwnedObjects.RemoveSingle(this);
+	}
+	Outer = NewOuter;
+	if (Outer)
+	{
+		Outer->OwnedObjects.Add(this);
+	}
+}
+
+void UObject::MarkAsGarbage()
+{
+	Liveness->bGarbage = true;
 }
 
 UClass* UObject::StaticClass()

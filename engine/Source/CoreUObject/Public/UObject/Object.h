@@ -3,10 +3,12 @@
 #include "CoreMinimal.h"
 #include "UObject/ObjectMacros.h"
 
+#include <memory>
 #include <type_traits>
 
 class UObject;
 class UWorld;
+struct FLifetimeProperty;
 
 // What the program knows of one class: its name (without the prefix letter), its parent, a factory.
 class UClass
@@ -35,9 +37,14 @@ public:
 	const FString& GetCppName() const { return CppName; }
 	UClass* GetSuperClass() const { return Super; }
 	bool IsChildOf(const UClass* Other) const;
+	template <typename T>
+	bool IsChildOf() const { return IsChildOf(T::StaticClass()); }
 	bool IsAbstract() const { return bAbstract || Factory == nullptr; }
 	// A new object of this class, owned by the caller; null for an abstract class.
 	UObject* CreateDefaultInstance() const { return Factory ? Factory() : nullptr; }
+
+	// The class's replicated properties, gathered once from an instance's GetLifetimeReplicatedProps.
+	const TArray<FLifetimeProperty>& GetReplicatedProperties(const UObject& Instance) const;
 
 	// Finds a class by its name, with or without its prefix letter, ignoring case.
 	static UClass* FindClass(const FString& Name);
@@ -62,13 +69,22 @@ private:
 	UClass* Super;
 	FFactory Factory;
 	bool bAbstract;
+	struct FReplicationCache;
+	mutable std::shared_ptr<FReplicationCache> Replication;
+};
+
+// Shared between an object and the weak pointers to it, so that they can tell when it is gone.
+struct FObjectLiveness
+{
+	UObject* Object = nullptr;
+	bool bGarbage = false;
 };
 
 class UObject
 {
 public:
-	UObject() = default;
-	virtual ~UObject() = default;
+	UObject();
+	virtual ~UObject();
 	UObject(const UObject&) = delete;
 	UObject& operator=(const UObject&) = delete;
 
@@ -79,7 +95,10 @@ public:
 	FString GetName() const { return Name.ToString(); }
 	void Rename(FName NewName) { Name = NewName; }
 	UObject* GetOuter() const { return Outer; }
-	void SetOuter(UObject* NewOuter) { Outer = NewOuter; }
+	// An object made with an outer belongs to it and is freed with it (unless freed first).
+	void SetOuter(UObject* NewOuter);
+	template <typename T>
+	T* GetTypedOuter() const;
 	virtual UWorld* GetWorld() const { return Outer ? Outer->GetWorld() : nullptr; }
 
 	bool IsA(const UClass* Class) const { return GetClass()->IsChildOf(Class); }
@@ -89,10 +108,35 @@ public:
 	// Called once the object has its outer and name.
 	virtual void PostInitProperties() {}
 
+	// A destroyed object stays in memory until its owner frees it at the end of the frame, but from
+	// now on weak pointers read null and IsValid answers false.
+	void MarkAsGarbage();
+	bool IsGarbage() const { return Liveness->bGarbage; }
+	bool IsValidLowLevel() const { return true; }
+
+	// Kept for callers that pin objects; nothing here collects unreferenced objects.
+	void AddToRoot() { bRooted = true; }
+	void RemoveFromRoot() { bRooted = false; }
+	bool IsRooted() const { return bRooted; }
+
+	// Replicated properties of this class (see Net/UnrealNetwork.h). Subclasses call the parent first.
+	virtual void GetLifetimeReplicatedProps(TArray<FLifetimeProperty>& OutLifetimeProps) const {}
+
+	const std::shared_ptr<FObjectLiveness>& GetLiveness() const { return Liveness; }
+
 private:
 	FName Name;
 	UObject* Outer = nullptr;
+	TArray<UObject*> OwnedObjects;
+	std::shared_ptr<FObjectLiveness> Liveness;
+	bool bRooted = false;
 };
+
+// Not null and not destroyed.
+inline bool IsValid(const UObject* Object)
+{
+	return Object && !Object->IsGarbage();
+}
 
 // Makes a uniquely numbered object name such as "RpgPackSubsystem_0".
 FName MakeUniqueObjectName(UObject* Outer, const UClass* Class);
@@ -110,6 +154,12 @@ T* NewObject(UObject* Outer = nullptr, UClass* Class = T::StaticClass(), FName N
 	Created->Rename(Name.IsNone() ? MakeUniqueObjectName(Outer, Class) : Name);
 	Created->PostInitProperties();
 	return static_cast<T*>(Created);
+}
+
+template <typename T>
+T* NewObject(UObject* Outer, FName Name)
+{
+	return NewObject<T>(Outer, T::StaticClass(), Name);
 }
 
 template <typename T>
@@ -131,3 +181,19 @@ T* CastChecked(UObject* Object)
 	check(Result);
 	return Result;
 }
+
+template <typename T>
+T* UObject::GetTypedOuter() const
+{
+	for (UObject* O = Outer; O; O = O->GetOuter())
+	{
+		if (T* Found = Cast<T>(O))
+		{
+			return Found;
+		}
+	}
+	return nullptr;
+}
+
+template <typename T>
+using TObjectPtr = T*;

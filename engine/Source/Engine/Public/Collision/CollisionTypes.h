@@ -283,7 +283,7 @@ struct FCollisionShape
 	{
 		FCollisionShape S;
 		S.ShapeType = ECollisionShape::Sphere;
-		S.Radius = FMath::Max(0.0, InRadius);
+		S.Radius = InRadius < 0.0 ? 0.0 : InRadius; // a NaN stays, for the query to refuse
 		return S;
 	}
 	static FCollisionShape MakeBox(const FVector& InHalfExtent)
@@ -297,8 +297,8 @@ struct FCollisionShape
 	{
 		FCollisionShape S;
 		S.ShapeType = ECollisionShape::Capsule;
-		S.Radius = FMath::Max(0.0, InRadius);
-		S.HalfHeight = FMath::Max(S.Radius, InHalfHeight);
+		S.Radius = InRadius < 0.0 ? 0.0 : InRadius;
+		S.HalfHeight = InHalfHeight < S.Radius ? S.Radius : InHalfHeight;
 		return S;
 	}
 	static FCollisionShape MakeCapsule(const FVector& Extent) { return MakeCapsule(Extent.X, Extent.Z); }

@@ -98,6 +98,8 @@ public:
 	// return the first block; multi queries return touches in front of the first block, then that block,
 	// sorted along the path. By object type: every body of a listed type counts, and multi queries return
 	// all of them sorted along the path. Sweeps give initial overlaps first (Time 0, bStartPenetrating).
+	// A single sweep with bFindInitialOverlaps off skips that start test (movement's fast path): a body
+	// it starts inside then shows as a hit at Time 0 when the sweep moves further in, and not otherwise.
 	bool LineTraceSingleByChannel(FHitResult& OutHit, const FVector& Start, const FVector& End, ECollisionChannel TraceChannel, const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam, const FCollisionResponseParams& ResponseParam = FCollisionResponseParams::DefaultResponseParam) const;
 	bool LineTraceMultiByChannel(TArray<FHitResult>& OutHits, const FVector& Start, const FVector& End, ECollisionChannel TraceChannel, const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam, const FCollisionResponseParams& ResponseParam = FCollisionResponseParams::DefaultResponseParam) const;
 	bool LineTraceSingleByObjectType(FHitResult& OutHit, const FVector& Start, const FVector& End, const FCollisionObjectQueryParams& ObjectQueryParams, const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam) const;

@@ -1,9 +1,16 @@
 #pragma once
 
+#include "Engine/EngineTypes.h"
+#include "Engine/ProjectSettings.h"
 #include "Subsystems/GameInstanceSubsystem.h"
 
+class APlayerController;
+class UCanvas;
+class ULocalPlayer;
+class UWorld;
+
 // One running copy of the game. Several can live in one process (a host and its clients in tests);
-// everything a copy owns hangs off its game instance.
+// everything a copy owns hangs off its game instance: its subsystems, its world, its local player.
 class UGameInstance : public UObject
 {
 	GENERATED_BODY(UGameInstance, UObject)
@@ -30,8 +37,53 @@ public:
 	}
 	const TArray<UGameInstanceSubsystem*>& GetSubsystems() const { return Subsystems; }
 
+	// Settings and the kind of copy this is.
+	void SetProjectSettings(const FProjectSettings& InSettings) { Settings = InSettings; }
+	const FProjectSettings& GetProjectSettings() const { return Settings; }
+	UClass* GetDefaultInputComponentClass() const;
+	// A dedicated server has no local player and loads the server's default map.
+	void SetDedicatedServer(bool bInDedicated) { bDedicatedServer = bInDedicated; }
+	bool IsDedicatedServerInstance() const { return bDedicatedServer; }
+
+	// Loads a map: the map's actors, then the game mode's InitGame, the local player's login (PostLogin
+	// restarts the player), then play begins. On failure the current world stays and OutError says why.
+	virtual bool LoadMap(const FString& MapName, const FString& Options, FString& OutError);
+	// The default map of this kind of copy.
+	bool LoadDefaultMap(FString& OutError);
+	// Ends play in the current world and frees it.
+	void UnloadWorld(EEndPlayReason::Type Reason);
+	UWorld* GetWorld() const override { return World; }
+
+	// One frame: the local controllers' PlayerTick, then the world, then any travel asked for.
+	virtual void Tick(float DeltaSeconds);
+	// The local player's HUD draws on the canvas (the renderer hands one per frame).
+	void DrawHUD(UCanvas& Canvas);
+
+	// Travel asked for during a frame happens after it.
+	void RequestTravel(const FString& MapName, const FString& Options);
+	bool HasPendingTravel() const { return bPendingTravel; }
+
+	ULocalPlayer* GetFirstGamePlayer() const { return LocalPlayer; }
+	APlayerController* GetFirstLocalPlayerController() const;
+
+	// The port every URL without one uses (the game's own port unless the game sets another).
+	int32 GetDefaultURLPort() const { return DefaultURLPort; }
+	void SetDefaultURLPort(int32 InPort) { DefaultURLPort = InPort > 0 && InPort <= 65535 ? InPort : DefaultURLPort; }
+
+	void RequestExit() { bExitRequested = true; }
+	bool IsExitRequested() const { return bExitRequested; }
+
 private:
 	TArray<UGameInstanceSubsystem*> Subsystems;
+	FProjectSettings Settings;
+	UWorld* World = nullptr;
+	ULocalPlayer* LocalPlayer = nullptr;
+	FString PendingTravelMap;
+	FString PendingTravelOptions;
+	int32 DefaultURLPort = 8008;
+	bool bPendingTravel = false;
+	bool bDedicatedServer = false;
+	bool bExitRequested = false;
 	bool bInitialized = false;
 	bool bShutDown = false;
 };

@@ -1,0 +1,1576 @@
+#include "Collision/PhysicsScene.h"
+
+#include "Collision/BulletShapes.h"
+#include "Collision/CapsuleTriangleSweep.h"
+
+#include <algorithm>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+DEFINE_LOG_CATEGORY_STATIC(LogCollision, Log, All);
+
+// ---------------------------------------------------------------------------------------------------
+// Body shapes
+
+FBodyShape FBodyShape::MakeBox(const FVector& HalfExtent)
+{
+	FBodyShape S;
+	S.Kind = EBodyShapeKind::Box;
+	S.BoxExtent = HalfExtent.GetAbs();
+	return S;
+}
+
+FBodyShape FBodyShape::MakeSphere(double InRadius)
+{
+	FBodyShape S;
+	S.Kind = EBodyShapeKind::Sphere;
+	S.Radius = std::fabs(InRadius);
+	return S;
+}
+
+FBodyShape FBodyShape::MakeCapsule(double InRadius, double InHalfHeight)
+{
+	FBodyShape S;
+	S.Kind = EBodyShapeKind::Capsule;
+	S.Radius = std::fabs(InRadius);
+	S.HalfHeight = FMath::Max(S.Radius, std::fabs(InHalfHeight));
+	return S;
+}
+
+FBodyShape FBodyShape::MakeCylinder(double InRadius, double InHalfHeight)
+{
+	FBodyShape S;
+	S.Kind = EBodyShapeKind::Cylinder;
+	S.Radius = std::fabs(InRadius);
+	S.HalfHeight = std::fabs(InHalfHeight);
+	return S;
+}
+
+FBodyShape FBodyShape::MakeCone(double InRadius, double InHalfHeight)
+{
+	FBodyShape S;
+	S.Kind = EBodyShapeKind::Cone;
+	S.Radius = std::fabs(InRadius);
+	S.HalfHeight = std::fabs(InHalfHeight);
+	return S;
+}
+
+FBodyShape FBodyShape::MakeTriangleMesh()
+{
+	FBodyShape S;
+	S.Kind = EBodyShapeKind::TriangleMesh;
+	return S;
+}
+
+bool FBodyShape::MakeBasicShape(const FString& MeshName, FBodyShape& Out)
+{
+	const FName Name(MeshName);
+	if (Name == FName("Cube"))
+	{
+		Out = MakeBox(FVector(50.0));
+	}
+	else if (Name == FName("Sphere"))
+	{
+		Out = MakeSphere(50.0);
+	}
+	else if (Name == FName("Cylinder"))
+	{
+		Out = MakeCylinder(50.0, 50.0);
+	}
+	else if (Name == FName("Cone"))
+	{
+		Out = MakeCone(50.0, 50.0);
+	}
+	else
+	{
+		return false;
+	}
+	return true;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Scene internals
+
+namespace
+{
+bool IsFinite(double V)
+{
+	return std::isfinite(V);
+}
+
+bool IsFiniteTransform(const FTransform& T)
+{
+	return !T.ContainsNaN();
+}
+
+bool IsFiniteShape(const FBodyShape& S)
+{
+	return !S.BoxExtent.ContainsNaN() && IsFinite(S.Radius) && IsFinite(S.HalfHeight);
+}
+
+bool IsFiniteShape(const FCollisionShape& S)
+{
+	return !S.HalfExtent.ContainsNaN() && IsFinite(S.Radius) && IsFinite(S.HalfHeight);
+}
+
+inline btVector3 ToBt(const FVector& V)
+{
+	return btVector3(V.X, V.Y, V.Z);
+}
+
+inline FVector FromBt(const btVector3& V)
+{
+	return FVector(V.x(), V.y(), V.z());
+}
+
+inline btQuaternion ToBt(const FQuat& Q)
+{
+	FQuat N = Q.GetNormalized();
+	return btQuaternion(N.X, N.Y, N.Z, N.W);
+}
+
+inline btTransform ToBt(const FQuat& Q, const FVector& Location)
+{
+	return btTransform(ToBt(Q), ToBt(Location));
+}
+
+// Smallest size a convex piece keeps, so that Bullet never sees a degenerate shape.
+constexpr double MinShapeSize = 0.01;
+// Bullet's own gap around boxes and implicit shapes, in our units.
+constexpr double ShapeMargin = 0.04;
+} // namespace
+
+struct FMeshSectionData
+{
+	std::vector<btVector3> Vertices; // scaled into the body's local space
+	std::vector<int32> Indices;		 // three per triangle, degenerate triangles left out
+	std::vector<FVector> SourceVertices;
+	std::vector<int32> SourceIndices;
+	std::unique_ptr<btTriangleIndexVertexArray> Array;
+};
+
+struct FBodyElement
+{
+	btCollisionObject Object;
+	std::unique_ptr<btCollisionShape> Shape;
+	std::unique_ptr<FMeshSectionData> Mesh;
+	FTransform Relative; // instances only
+	int32 Index = INDEX_NONE;
+	bool bInWorld = false;
+};
+
+struct FBody
+{
+	FPhysicsBodyId Id = INDEX_NONE;
+	FBodyDesc Desc;
+	std::vector<std::unique_ptr<FBodyElement>> Elements;
+};
+
+struct FPhysicsScene::FImpl
+{
+	btDefaultCollisionConfiguration Config;
+	btCollisionDispatcher Dispatcher{&Config};
+	btNullPairCache PairCache;
+	btDbvtBroadphase Broadphase{&PairCache};
+	mutable btCollisionWorld World{&Dispatcher, &Broadphase, &Config};
+	// Bodies added or removed since the broadphase tree was last rebuilt. Bullet's tree only stays
+	// balanced when a dynamics step runs, which never happens here.
+	mutable int32 TreeChanges = 0;
+	std::unordered_map<FPhysicsBodyId, std::unique_ptr<FBody>> Bodies;
+	FPhysicsBodyId NextId = 1;
+
+	FImpl()
+	{
+		// Pairs are never wanted (queries only), so a moved body must not look for new ones.
+		Broadphase.m_deferedcollide = true;
+	}
+
+	~FImpl()
+	{
+		for (auto& Pair : Bodies)
+		{
+			for (auto& Element : Pair.second->Elements)
+			{
+				RemoveFromWorld(*Element);
+			}
+		}
+	}
+
+	// Rebuilt once the changes reach a quarter of the tree, so a world built body by body (thousands of
+	// instances) is queried through a balanced tree; the cost per added body stays logarithmic.
+	void PrepareForQuery() const
+	{
+		btDbvt& Tree = const_cast<btDbvtBroadphase&>(Broadphase).m_sets[0];
+		if (TreeChanges > 16 && TreeChanges * 4 >= Tree.m_leaves)
+		{
+			Tree.optimizeTopDown();
+			TreeChanges = 0;
+		}
+	}
+
+	FBody* Find(FPhysicsBodyId Id) const
+	{
+		auto It = Bodies.find(Id);
+		return It == Bodies.end() ? nullptr : It->second.get();
+	}
+
+	void RemoveFromWorld(FBodyElement& E)
+	{
+		if (E.bInWorld)
+		{
+			World.removeCollisionObject(&E.Object);
+			++TreeChanges;
+			E.bInWorld = false;
+		}
+	}
+
+	static FTransform ElementWorldTransform(const FBody& Body, const FBodyElement& E)
+	{
+		return Body.Desc.bInstanced ? E.Relative * Body.Desc.Transform : Body.Desc.Transform;
+	}
+
+	// Convex geometry with the world scale baked in; null for a shape too thin to keep.
+	static std::unique_ptr<btCollisionShape> MakeConvex(const FBodyShape& S, const FVector& Scale)
+	{
+		const FVector A = Scale.GetAbs();
+		switch (S.Kind)
+		{
+		case EBodyShapeKind::Box:
+		{
+			const FVector E = S.BoxExtent * A;
+			const btVector3 Half(FMath::Max(E.X, MinShapeSize), FMath::Max(E.Y, MinShapeSize), FMath::Max(E.Z, MinShapeSize));
+			auto Box = std::make_unique<btBoxShape>(Half);
+			Box->setMargin(FMath::Min(ShapeMargin, Half.minAxis() == 0 ? Half.x() * 0.25 : Half[Half.minAxis()] * 0.25));
+			return Box;
+		}
+		case EBodyShapeKind::Sphere:
+		{
+			const FVector R = A * S.Radius;
+			if (R.GetMin() < MinShapeSize)
+			{
+				return nullptr;
+			}
+			if (FMath::IsNearlyEqual(R.X, R.Y, R.X * 1e-9) && FMath::IsNearlyEqual(R.X, R.Z, R.X * 1e-9))
+			{
+				return std::make_unique<btSphereShape>(R.X);
+			}
+			return std::make_unique<FBtScaledUnitShape>(FBtScaledUnitShape::Sphere, ToBt(R), ShapeMargin);
+		}
+		case EBodyShapeKind::Capsule:
+		{
+			const double R = S.Radius * FMath::Min(A.X, A.Y);
+			const double HH = FMath::Max(R, S.HalfHeight * A.Z);
+			if (R < MinShapeSize)
+			{
+				return nullptr;
+			}
+			return std::make_unique<btCapsuleShapeZ>(R, 2.0 * (HH - R));
+		}
+		case EBodyShapeKind::Cylinder:
+		case EBodyShapeKind::Cone:
+		{
+			const FVector Semi(S.Radius * A.X, S.Radius * A.Y, S.HalfHeight * A.Z);
+			if (Semi.GetMin() < MinShapeSize)
+			{
+				return nullptr;
+			}
+			return std::make_unique<FBtScaledUnitShape>(S.Kind == EBodyShapeKind::Cone ? FBtScaledUnitShape::Cone : FBtScaledUnitShape::Cylinder, ToBt(Semi), ShapeMargin);
+		}
+		default:
+			return nullptr;
+		}
+	}
+
+	static bool BuildMeshShape(FBodyElement& E, const FVector& Scale)
+	{
+		FMeshSectionData& M = *E.Mesh;
+		M.Vertices.clear();
+		M.Indices.clear();
+		M.Vertices.reserve(M.SourceVertices.size());
+		for (const FVector& V : M.SourceVertices)
+		{
+			M.Vertices.push_back(ToBt(V * Scale));
+		}
+		M.Indices.reserve(M.SourceIndices.size());
+		for (size_t i = 0; i + 2 < M.SourceIndices.size(); i += 3)
+		{
+			const int32 I0 = M.SourceIndices[i], I1 = M.SourceIndices[i + 1], I2 = M.SourceIndices[i + 2];
+			const btVector3 N = (M.Vertices[I1] - M.Vertices[I0]).cross(M.Vertices[I2] - M.Vertices[I0]);
+			if (N.length2() <= 1e-12)
+			{
+				continue;
+			}
+			M.Indices.push_back(I0);
+			M.Indices.push_back(I1);
+			M.Indices.push_back(I2);
+		}
+		E.Shape.reset();
+		M.Array.reset();
+		if (M.Indices.empty())
+		{
+			return false;
+		}
+		M.Array = std::make_unique<btTriangleIndexVertexArray>(static_cast<int>(M.Indices.size() / 3), M.Indices.data(), static_cast<int>(3 * sizeof(int32)), static_cast<int>(M.Vertices.size()), reinterpret_cast<btScalar*>(M.Vertices.data()), static_cast<int>(sizeof(btVector3)));
+		E.Shape = std::make_unique<btBvhTriangleMeshShape>(M.Array.get(), true, true);
+		return true;
+	}
+
+	// Rebuilds the element's geometry and places it; it joins the world only when queries can find it.
+	void RefreshElement(FBody& Body, FBodyElement& E, bool bRebuildShape)
+	{
+		RemoveFromWorld(E);
+		const FTransform T = ElementWorldTransform(Body, E);
+		if (bRebuildShape)
+		{
+			if (Body.Desc.Shape.Kind == EBodyShapeKind::TriangleMesh)
+			{
+				if (E.Mesh)
+				{
+					BuildMeshShape(E, T.Scale3D);
+				}
+			}
+			else
+			{
+				E.Shape = MakeConvex(Body.Desc.Shape, T.Scale3D);
+			}
+		}
+		if (!E.Shape)
+		{
+			return;
+		}
+		E.Object.setCollisionShape(E.Shape.get());
+		E.Object.setWorldTransform(ToBt(T.Rotation, T.Translation));
+		E.Object.setUserPointer(&Body);
+		E.Object.setUserIndex(E.Index);
+		E.Object.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+		if (CollisionEnabledHasQuery(Body.Desc.CollisionEnabled))
+		{
+			World.addCollisionObject(&E.Object, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+			++TreeChanges;
+			E.bInWorld = true;
+		}
+	}
+
+	void RefreshBody(FBody& Body, bool bRebuildShapes)
+	{
+		for (auto& E : Body.Elements)
+		{
+			RefreshElement(Body, *E, bRebuildShapes);
+		}
+	}
+};
+
+// ---------------------------------------------------------------------------------------------------
+// Bodies
+
+FPhysicsScene::FPhysicsScene() : Impl(std::make_unique<FImpl>()) {}
+
+FPhysicsScene::~FPhysicsScene() = default;
+
+FPhysicsBodyId FPhysicsScene::CreateBody(const FBodyDesc& Desc)
+{
+	if (!IsFiniteTransform(Desc.Transform) || !IsFiniteShape(Desc.Shape))
+	{
+		UE_LOG(LogCollision, Warning, "Refused a collision body with a non-finite transform or size");
+		return INDEX_NONE;
+	}
+	auto Body = std::make_unique<FBody>();
+	Body->Id = Impl->NextId++;
+	Body->Desc = Desc;
+	if (Desc.Shape.Kind == EBodyShapeKind::TriangleMesh)
+	{
+		// Meshes come in per section, and instances of a mesh are not supported.
+		Body->Desc.bInstanced = false;
+	}
+	else if (!Desc.bInstanced)
+	{
+		Body->Elements.push_back(std::make_unique<FBodyElement>());
+	}
+	FBody& Ref = *Body;
+	Impl->Bodies.emplace(Ref.Id, std::move(Body));
+	Impl->RefreshBody(Ref, true);
+	return Ref.Id;
+}
+
+void FPhysicsScene::DestroyBody(FPhysicsBodyId Id)
+{
+	auto It = Impl->Bodies.find(Id);
+	if (It == Impl->Bodies.end())
+	{
+		return;
+	}
+	for (auto& E : It->second->Elements)
+	{
+		Impl->RemoveFromWorld(*E);
+	}
+	Impl->Bodies.erase(It);
+}
+
+bool FPhysicsScene::IsValidBody(FPhysicsBodyId Id) const
+{
+	return Impl->Find(Id) != nullptr;
+}
+
+int32 FPhysicsScene::GetNumBodies() const
+{
+	return static_cast<int32>(Impl->Bodies.size());
+}
+
+bool FPhysicsScene::SetBodyTransform(FPhysicsBodyId Id, const FTransform& WorldTransform)
+{
+	FBody* Body = Impl->Find(Id);
+	if (!Body)
+	{
+		return false;
+	}
+	if (!IsFiniteTransform(WorldTransform))
+	{
+		UE_LOG(LogCollision, Warning, "Refused a non-finite transform for a collision body");
+		return false;
+	}
+	const bool bScaleChanged = WorldTransform.Scale3D != Body->Desc.Transform.Scale3D;
+	Body->Desc.Transform = WorldTransform;
+	if (bScaleChanged)
+	{
+		Impl->RefreshBody(*Body, true);
+		return true;
+	}
+	for (auto& E : Body->Elements)
+	{
+		if (!E->Shape)
+		{
+			continue;
+		}
+		const FTransform T = FImpl::ElementWorldTransform(*Body, *E);
+		E->Object.setWorldTransform(ToBt(T.Rotation, T.Translation));
+		if (E->bInWorld)
+		{
+			Impl->World.updateSingleAabb(&E->Object);
+		}
+	}
+	return true;
+}
+
+bool FPhysicsScene::SetBodyShape(FPhysicsBodyId Id, const FBodyShape& Shape)
+{
+	FBody* Body = Impl->Find(Id);
+	if (!Body)
+	{
+		return false;
+	}
+	if (!IsFiniteShape(Shape))
+	{
+		UE_LOG(LogCollision, Warning, "Refused a non-finite collision shape size");
+		return false;
+	}
+	const bool bWasMesh = Body->Desc.Shape.Kind == EBodyShapeKind::TriangleMesh;
+	const bool bIsMesh = Shape.Kind == EBodyShapeKind::TriangleMesh;
+	if (bWasMesh != bIsMesh)
+	{
+		for (auto& E : Body->Elements)
+		{
+			Impl->RemoveFromWorld(*E);
+		}
+		Body->Elements.clear();
+		if (!bIsMesh && !Body->Desc.bInstanced)
+		{
+			Body->Elements.push_back(std::make_unique<FBodyElement>());
+		}
+	}
+	Body->Desc.Shape = Shape;
+	Impl->RefreshBody(*Body, true);
+	return true;
+}
+
+bool FPhysicsScene::SetBodyCollision(FPhysicsBodyId Id, ECollisionEnabled::Type Enabled, ECollisionChannel ObjectType, const FCollisionResponseContainer& Responses)
+{
+	FBody* Body = Impl->Find(Id);
+	if (!Body)
+	{
+		return false;
+	}
+	const bool bQueryChanged = CollisionEnabledHasQuery(Enabled) != CollisionEnabledHasQuery(Body->Desc.CollisionEnabled);
+	Body->Desc.CollisionEnabled = Enabled;
+	Body->Desc.ObjectType = ObjectType;
+	Body->Desc.Responses = Responses;
+	if (bQueryChanged)
+	{
+		Impl->RefreshBody(*Body, false);
+	}
+	return true;
+}
+
+bool FPhysicsScene::SetBodyCollisionEnabled(FPhysicsBodyId Id, ECollisionEnabled::Type Enabled)
+{
+	FBody* Body = Impl->Find(Id);
+	return Body && SetBodyCollision(Id, Enabled, Body->Desc.ObjectType, Body->Desc.Responses);
+}
+
+bool FPhysicsScene::SetBodyResponseToChannel(FPhysicsBodyId Id, ECollisionChannel Channel, ECollisionResponse Response)
+{
+	FBody* Body = Impl->Find(Id);
+	if (!Body)
+	{
+		return false;
+	}
+	Body->Desc.Responses.SetResponse(Channel, Response);
+	return true;
+}
+
+bool FPhysicsScene::SetBodyOwner(FPhysicsBodyId Id, AActor* Owner, UPrimitiveComponent* Component)
+{
+	FBody* Body = Impl->Find(Id);
+	if (!Body)
+	{
+		return false;
+	}
+	Body->Desc.Owner = Owner;
+	Body->Desc.Component = Component;
+	return true;
+}
+
+bool FPhysicsScene::GetBodyDesc(FPhysicsBodyId Id, FBodyDesc& Out) const
+{
+	const FBody* Body = Impl->Find(Id);
+	if (!Body)
+	{
+		return false;
+	}
+	Out = Body->Desc;
+	return true;
+}
+
+int32 FPhysicsScene::AddBodyInstance(FPhysicsBodyId Id, const FTransform& RelativeTransform)
+{
+	FBody* Body = Impl->Find(Id);
+	if (!Body || !Body->Desc.bInstanced)
+	{
+		return INDEX_NONE;
+	}
+	if (!IsFiniteTransform(RelativeTransform))
+	{
+		UE_LOG(LogCollision, Warning, "Refused a collision instance with a non-finite transform");
+		return INDEX_NONE;
+	}
+	auto E = std::make_unique<FBodyElement>();
+	E->Relative = RelativeTransform;
+	E->Index = static_cast<int32>(Body->Elements.size());
+	FBodyElement& Ref = *E;
+	Body->Elements.push_back(std::move(E));
+	Impl->RefreshElement(*Body, Ref, true);
+	return Ref.Index;
+}
+
+bool FPhysicsScene::UpdateBodyInstance(FPhysicsBodyId Id, int32 InstanceIndex, const FTransform& RelativeTransform)
+{
+	FBody* Body = Impl->Find(Id);
+	if (!Body || !Body->Desc.bInstanced || InstanceIndex < 0 || InstanceIndex >= static_cast<int32>(Body->Elements.size()))
+	{
+		return false;
+	}
+	if (!IsFiniteTransform(RelativeTransform))
+	{
+		UE_LOG(LogCollision, Warning, "Refused a non-finite transform for a collision instance");
+		return false;
+	}
+	FBodyElement& E = *Body->Elements[static_cast<size_t>(InstanceIndex)];
+	E.Relative = RelativeTransform;
+	Impl->RefreshElement(*Body, E, true);
+	return true;
+}
+
+bool FPhysicsScene::ClearBodyInstances(FPhysicsBodyId Id)
+{
+	FBody* Body = Impl->Find(Id);
+	if (!Body || !Body->Desc.bInstanced)
+	{
+		return false;
+	}
+	for (auto& E : Body->Elements)
+	{
+		Impl->RemoveFromWorld(*E);
+	}
+	Body->Elements.clear();
+	return true;
+}
+
+int32 FPhysicsScene::GetBodyInstanceCount(FPhysicsBodyId Id) const
+{
+	const FBody* Body = Impl->Find(Id);
+	return Body && Body->Desc.bInstanced ? static_cast<int32>(Body->Elements.size()) : 0;
+}
+
+bool FPhysicsScene::SetBodyMeshSection(FPhysicsBodyId Id, int32 SectionIndex, const TArray<FVector>& Vertices, const TArray<int32>& Triangles)
+{
+	FBody* Body = Impl->Find(Id);
+	if (!Body || Body->Desc.Shape.Kind != EBodyShapeKind::TriangleMesh || SectionIndex < 0)
+	{
+		return false;
+	}
+	for (const FVector& V : Vertices)
+	{
+		if (V.ContainsNaN())
+		{
+			UE_LOG(LogCollision, Warning, "Refused collision section %d: a vertex is not finite", SectionIndex);
+			return false;
+		}
+	}
+	for (int32 Index : Triangles)
+	{
+		if (Index < 0 || Index >= Vertices.Num())
+		{
+			UE_LOG(LogCollision, Warning, "Refused collision section %d: triangle index %d outside %d vertices", SectionIndex, Index, Vertices.Num());
+			return false;
+		}
+	}
+	ClearBodyMeshSection(Id, SectionIndex);
+	if (Triangles.Num() < 3)
+	{
+		return true;
+	}
+	auto E = std::make_unique<FBodyElement>();
+	E->Index = SectionIndex;
+	E->Mesh = std::make_unique<FMeshSectionData>();
+	E->Mesh->SourceVertices.assign(Vertices.begin(), Vertices.end());
+	E->Mesh->SourceIndices.assign(Triangles.begin(), Triangles.begin() + (Triangles.Num() / 3) * 3);
+	FBodyElement& Ref = *E;
+	Body->Elements.push_back(std::move(E));
+	Impl->RefreshElement(*Body, Ref, true);
+	return true;
+}
+
+bool FPhysicsScene::ClearBodyMeshSection(FPhysicsBodyId Id, int32 SectionIndex)
+{
+	FBody* Body = Impl->Find(Id);
+	if (!Body || Body->Desc.Shape.Kind != EBodyShapeKind::TriangleMesh)
+	{
+		return false;
+	}
+	auto& Elements = Body->Elements;
+	for (size_t i = 0; i < Elements.size(); ++i)
+	{
+		if (Elements[i]->Index == SectionIndex)
+		{
+			Impl->RemoveFromWorld(*Elements[i]);
+			Elements.erase(Elements.begin() + static_cast<std::ptrdiff_t>(i));
+			return true;
+		}
+	}
+	return false;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Query filtering
+
+namespace
+{
+// Decides what a body element means to one query.
+struct FQueryFilter
+{
+	bool bByObjectType = false;
+	bool bMulti = false;
+	ECollisionChannel Channel = ECC_WorldStatic;
+	const FCollisionResponseContainer* QueryResponses = nullptr;
+	int32 ObjectMask = 0;
+	const FCollisionQueryParams* Params = nullptr;
+
+	static FQueryFilter ByChannel(ECollisionChannel InChannel, const FCollisionQueryParams& InParams, const FCollisionResponseParams& InResponses, bool bInMulti)
+	{
+		FQueryFilter F;
+		F.Channel = InChannel;
+		F.Params = &InParams;
+		F.QueryResponses = &InResponses.CollisionResponse;
+		F.bMulti = bInMulti;
+		return F;
+	}
+	static FQueryFilter ByObjectType(const FCollisionObjectQueryParams& InObjects, const FCollisionQueryParams& InParams, bool bInMulti)
+	{
+		FQueryFilter F;
+		F.bByObjectType = true;
+		F.ObjectMask = InObjects.ObjectTypesToQuery;
+		F.Params = &InParams;
+		F.bMulti = bInMulti;
+		return F;
+	}
+
+	ECollisionResponse Classify(const FBody& Body) const
+	{
+		const FBodyDesc& D = Body.Desc;
+		if (!CollisionEnabledHasQuery(D.CollisionEnabled) || Params->IsIgnored(D.Owner, D.Component))
+		{
+			return ECR_Ignore;
+		}
+		ECollisionResponse R;
+		if (bByObjectType)
+		{
+			if ((ObjectMask & FCollisionObjectQueryParams::GetCollisionChannelBit(D.ObjectType)) == 0)
+			{
+				return ECR_Ignore;
+			}
+			// An object-type query reports every body of its types; a multi query stops at none.
+			R = bMulti ? ECR_Overlap : ECR_Block;
+		}
+		else
+		{
+			R = std::min(D.Responses.GetResponse(Channel), QueryResponses->GetResponse(D.ObjectType));
+		}
+		if ((R == ECR_Block && Params->bIgnoreBlocks) || (R == ECR_Overlap && Params->bIgnoreTouches))
+		{
+			return ECR_Ignore;
+		}
+		if (R == ECR_Overlap && !bMulti)
+		{
+			return ECR_Ignore;
+		}
+		return R;
+	}
+
+	ECollisionResponse Classify(const btCollisionObject* Object) const
+	{
+		const FBody* Body = static_cast<const FBody*>(Object->getUserPointer());
+		return Body ? Classify(*Body) : ECR_Ignore;
+	}
+};
+
+const FBody* BodyOf(const btCollisionObject* Object)
+{
+	return static_cast<const FBody*>(Object->getUserPointer());
+}
+
+struct FRawHit
+{
+	const btCollisionObject* Object = nullptr;
+	double Fraction = 1.0;
+	FVector Point;
+	FVector Normal;
+	int32 Triangle = -1;
+	double Depth = 0.0;
+	bool bStart = false;
+	ECollisionResponse Response = ECR_Block;
+};
+
+// Keeps the nearest hit of every element; with bClosestBlockOnly, only the nearest block overall.
+struct FHitCollector
+{
+	const FQueryFilter& Filter;
+	bool bClosestBlockOnly;
+	std::vector<FRawHit> Hits;
+	double ClosestBlock = 1.0;
+	const std::vector<const btCollisionObject*>* Skip = nullptr;
+
+	FHitCollector(const FQueryFilter& InFilter, bool bInClosestBlockOnly) : Filter(InFilter), bClosestBlockOnly(bInClosestBlockOnly) {}
+
+	bool Accepts(const btBroadphaseProxy* Proxy) const
+	{
+		const btCollisionObject* Object = static_cast<const btCollisionObject*>(Proxy->m_clientObject);
+		if (Skip && std::find(Skip->begin(), Skip->end(), Object) != Skip->end())
+		{
+			return false;
+		}
+		return Filter.Classify(Object) != ECR_Ignore;
+	}
+
+	// Returns the fraction beyond which Bullet may stop looking.
+	double Add(const FRawHit& Hit)
+	{
+		const ECollisionResponse R = Filter.Classify(Hit.Object);
+		if (R == ECR_Ignore)
+		{
+			return bClosestBlockOnly ? ClosestBlock : 1.0;
+		}
+		if (bClosestBlockOnly)
+		{
+			if (R == ECR_Block && Hit.Fraction < ClosestBlock)
+			{
+				ClosestBlock = Hit.Fraction;
+				Hits.assign(1, Hit);
+				Hits[0].Response = R;
+			}
+			return ClosestBlock;
+		}
+		for (FRawHit& Existing : Hits)
+		{
+			if (Existing.Object == Hit.Object)
+			{
+				if (Hit.Fraction < Existing.Fraction)
+				{
+					Existing = Hit;
+					Existing.Response = R;
+				}
+				return 1.0;
+			}
+		}
+		Hits.push_back(Hit);
+		Hits.back().Response = R;
+		return 1.0;
+	}
+};
+
+struct FRayCollector : btCollisionWorld::RayResultCallback
+{
+	FHitCollector& Collector;
+	explicit FRayCollector(FHitCollector& In) : Collector(In) {}
+
+	bool needsCollision(btBroadphaseProxy* Proxy) const override { return Collector.Accepts(Proxy); }
+
+	btScalar addSingleResult(btCollisionWorld::LocalRayResult& Result, bool bNormalInWorldSpace) override
+	{
+		FRawHit Hit;
+		Hit.Object = Result.m_collisionObject;
+		Hit.Fraction = Result.m_hitFraction;
+		const btVector3 N = bNormalInWorldSpace ? Result.m_hitNormalLocal : Result.m_collisionObject->getWorldTransform().getBasis() * Result.m_hitNormalLocal;
+		Hit.Normal = FromBt(N).GetSafeNormal();
+		Hit.Triangle = Result.m_localShapeInfo ? Result.m_localShapeInfo->m_triangleIndex : -1;
+		const double Limit = Collector.Add(Hit);
+		if (Collector.bClosestBlockOnly)
+		{
+			m_closestHitFraction = Limit;
+		}
+		return Limit;
+	}
+};
+
+// Deepest contact per element between the query object and the world.
+struct FContactCollector : btCollisionWorld::ContactResultCallback
+{
+	const FQueryFilter& Filter;
+	const btCollisionObject* Self;
+	bool bBlocksOnly = false;
+	bool bStopAtFirst = false;
+	bool bFound = false;
+	std::vector<FRawHit> Hits;
+
+	FContactCollector(const FQueryFilter& InFilter, const btCollisionObject* InSelf) : Filter(InFilter), Self(InSelf) {}
+
+	bool needsCollision(btBroadphaseProxy* Proxy) const override
+	{
+		if (bStopAtFirst && bFound)
+		{
+			return false;
+		}
+		const ECollisionResponse R = Filter.Classify(static_cast<const btCollisionObject*>(Proxy->m_clientObject));
+		return bBlocksOnly ? R == ECR_Block : R != ECR_Ignore;
+	}
+
+	btScalar addSingleResult(btManifoldPoint& Cp, const btCollisionObjectWrapper* Wrap0, int, int Index0, const btCollisionObjectWrapper* Wrap1, int, int Index1) override
+	{
+		const bool bSelfIsA = Wrap0->getCollisionObject() == Self;
+		const btCollisionObject* Other = bSelfIsA ? Wrap1->getCollisionObject() : Wrap0->getCollisionObject();
+		const double Distance = Cp.getDistance();
+		if (Distance > 0.0)
+		{
+			return 0;
+		}
+		// The normal points from the other body toward the query shape.
+		const btVector3 N = bSelfIsA ? Cp.m_normalWorldOnB : -Cp.m_normalWorldOnB;
+		FRawHit Hit;
+		Hit.Object = Other;
+		Hit.Fraction = 0.0;
+		Hit.bStart = true;
+		Hit.Depth = -Distance;
+		Hit.Normal = FromBt(N).GetSafeNormal();
+		Hit.Point = FromBt(bSelfIsA ? Cp.getPositionWorldOnB() : Cp.getPositionWorldOnA());
+		Hit.Triangle = bSelfIsA ? Index1 : Index0;
+		Hit.Response = Filter.Classify(Other);
+		bFound = true;
+		for (FRawHit& Existing : Hits)
+		{
+			if (Existing.Object == Other)
+			{
+				if (Hit.Depth > Existing.Depth)
+				{
+					Existing = Hit;
+				}
+				return 0;
+			}
+		}
+		Hits.push_back(Hit);
+		return 0;
+	}
+};
+
+// A query shape as Bullet geometry, held on the stack for the query's duration.
+struct FQueryShape
+{
+	std::optional<btSphereShape> Sphere;
+	std::optional<btBoxShape> Box;
+	std::optional<btCapsuleShapeZ> Capsule;
+	btConvexShape* Shape = nullptr;
+
+	explicit FQueryShape(const FCollisionShape& S)
+	{
+		switch (S.ShapeType)
+		{
+		case ECollisionShape::Sphere:
+			Shape = &Sphere.emplace(FMath::Max(S.Radius, MinShapeSize));
+			break;
+		case ECollisionShape::Box:
+		{
+			const btVector3 Half(FMath::Max(S.HalfExtent.X, MinShapeSize), FMath::Max(S.HalfExtent.Y, MinShapeSize), FMath::Max(S.HalfExtent.Z, MinShapeSize));
+			Box.emplace(Half);
+			Box->setMargin(FMath::Min(ShapeMargin, Half[Half.minAxis()] * 0.25));
+			Shape = &*Box;
+			break;
+		}
+		case ECollisionShape::Capsule:
+		{
+			const double R = FMath::Max(S.Radius, MinShapeSize);
+			Shape = &Capsule.emplace(R, 2.0 * FMath::Max(0.0, S.HalfHeight - R));
+			break;
+		}
+		default:
+			break;
+		}
+	}
+};
+
+FVector TriangleNormal(const btCollisionObject* Object, int32 Triangle)
+{
+	const FBody* Body = BodyOf(Object);
+	if (!Body || Triangle < 0)
+	{
+		return FVector();
+	}
+	for (const auto& E : Body->Elements)
+	{
+		if (&E->Object == Object && E->Mesh && static_cast<size_t>(Triangle) * 3 + 2 < E->Mesh->Indices.size())
+		{
+			const auto& M = *E->Mesh;
+			const btVector3& A = M.Vertices[static_cast<size_t>(M.Indices[Triangle * 3])];
+			const btVector3& B = M.Vertices[static_cast<size_t>(M.Indices[Triangle * 3 + 1])];
+			const btVector3& C = M.Vertices[static_cast<size_t>(M.Indices[Triangle * 3 + 2])];
+			const btVector3 N = Object->getWorldTransform().getBasis() * (B - A).cross(C - A);
+			return FromBt(N).GetSafeNormal();
+		}
+	}
+	return FVector();
+}
+
+int32 ItemOf(const btCollisionObject* Object)
+{
+	return Object->getUserIndex();
+}
+
+FHitResult MakeHit(const FRawHit& Raw, const FVector& Start, const FVector& End, bool bSweep)
+{
+	FHitResult Hit(Start, End);
+	const FBody* Body = BodyOf(Raw.Object);
+	const FVector Delta = End - Start;
+	const double Length = Delta.Size();
+	Hit.Time = static_cast<float>(Raw.Fraction);
+	Hit.Location = Start + Delta * Raw.Fraction;
+	Hit.Distance = static_cast<float>(Length * Raw.Fraction);
+	Hit.ImpactPoint = bSweep || Raw.bStart ? Raw.Point : Hit.Location;
+	FVector N = Raw.Normal;
+	// The normal faces back along the path, toward where the shape came from.
+	if (!Raw.bStart && Length > 0.0 && (N | Delta) > 0.0)
+	{
+		N = -N;
+	}
+	Hit.Normal = N;
+	Hit.ImpactNormal = N;
+	const FVector Face = TriangleNormal(Raw.Object, Raw.Triangle);
+	if (!Face.IsZero())
+	{
+		Hit.ImpactNormal = (Face | N) < 0.0 ? -Face : Face;
+		Hit.FaceIndex = Raw.Triangle;
+	}
+	Hit.bStartPenetrating = Raw.bStart;
+	Hit.PenetrationDepth = static_cast<float>(Raw.Depth);
+	Hit.bBlockingHit = Raw.Response == ECR_Block;
+	Hit.Item = ItemOf(Raw.Object);
+	if (Body)
+	{
+		Hit.Actor = Body->Desc.Owner;
+		Hit.Component = Body->Desc.Component;
+	}
+	return Hit;
+}
+
+// Sorted along the path; ties go to the older body, then the lower element, so every copy agrees.
+void SortHits(std::vector<FRawHit>& Hits)
+{
+	std::stable_sort(Hits.begin(), Hits.end(), [](const FRawHit& A, const FRawHit& B) {
+		if (A.bStart != B.bStart)
+		{
+			return A.bStart;
+		}
+		if (A.Fraction != B.Fraction)
+		{
+			return A.Fraction < B.Fraction;
+		}
+		const FBody* BA = BodyOf(A.Object);
+		const FBody* BB = BodyOf(B.Object);
+		if (BA->Id != BB->Id)
+		{
+			return BA->Id < BB->Id;
+		}
+		return ItemOf(A.Object) < ItemOf(B.Object);
+	});
+}
+
+// Multi results: touches, up to and including the first block.
+bool FinishMulti(std::vector<FRawHit>& Raw, const FVector& Start, const FVector& End, bool bSweep, TArray<FHitResult>& OutHits)
+{
+	SortHits(Raw);
+	bool bBlocked = false;
+	for (const FRawHit& R : Raw)
+	{
+		OutHits.Add(MakeHit(R, Start, End, bSweep));
+		if (R.Response == ECR_Block)
+		{
+			bBlocked = true;
+			break;
+		}
+	}
+	return bBlocked;
+}
+
+bool ValidPoints(const FVector& A, const FVector& B)
+{
+	if (A.ContainsNaN() || B.ContainsNaN())
+	{
+		UE_LOG(LogCollision, Warning, "Refused a collision query with a non-finite point");
+		return false;
+	}
+	return true;
+}
+
+bool ValidQuery(const FVector& A, const FVector& B, const FQuat& Rot, const FCollisionShape& Shape)
+{
+	if (!ValidPoints(A, B))
+	{
+		return false;
+	}
+	if (Rot.ContainsNaN() || !IsFiniteShape(Shape))
+	{
+		UE_LOG(LogCollision, Warning, "Refused a collision query with a non-finite rotation or size");
+		return false;
+	}
+	return true;
+}
+} // namespace
+
+namespace
+{
+// The shape's reach from its centre along a world direction.
+btScalar ExtentAlong(const btConvexShape* Shape, const btMatrix3x3& Basis, const btVector3& Dir)
+{
+	const btVector3 Local = Dir * Basis;
+	return Local.dot(Shape->localGetSupportingVertex(Local));
+}
+
+// Sweeps against the triangles of one mesh, in the mesh's space. A triangle whose plane the swept shape
+// never reaches is skipped before the exact cast; that is most of the ground under a walking capsule.
+struct FTriangleSweep : btTriangleCallback
+{
+	const btConvexShape* Cast;
+	btTransform From;
+	btTransform To;
+	btScalar Margin;
+	btScalar Best;
+	bool bHit = false;
+	btVector3 Normal;
+	btVector3 Point;
+	int Triangle = -1;
+
+	// Spheres and capsules take the exact analytic sweep.
+	bool bRound = false;
+	btVector3 SegA;
+	btVector3 SegB;
+	btScalar Radius = 0;
+
+	FTriangleSweep(const btConvexShape* InCast, const btTransform& InFrom, const btTransform& InTo, btScalar InMargin, btScalar InBest)
+		: Cast(InCast), From(InFrom), To(InTo), Margin(InMargin), Best(InBest)
+	{
+		const int Type = Cast->getShapeType();
+		if (Type == SPHERE_SHAPE_PROXYTYPE)
+		{
+			bRound = true;
+			SegA = SegB = From.getOrigin();
+			Radius = static_cast<const btSphereShape*>(Cast)->getRadius() + Margin;
+		}
+		else if (Type == CAPSULE_SHAPE_PROXYTYPE)
+		{
+			const auto* Capsule = static_cast<const btCapsuleShape*>(Cast);
+			const btVector3 Half = From.getBasis().getColumn(Capsule->getUpAxis()) * Capsule->getHalfHeight();
+			SegA = From.getOrigin() + Half;
+			SegB = From.getOrigin() - Half;
+			Radius = Capsule->getRadius() + Margin;
+			bRound = true;
+		}
+	}
+
+	void processTriangle(btVector3* V, int PartId, int TriangleIndex) override
+	{
+		btVector3 N = (V[1] - V[0]).cross(V[2] - V[0]);
+		const btScalar Len = N.length();
+		if (Len <= btScalar(1e-12))
+		{
+			return;
+		}
+		N /= Len;
+		const btScalar Reach = ExtentAlong(Cast, From.getBasis(), N) + Margin + btScalar(0.1);
+		const btScalar D0 = N.dot(From.getOrigin() - V[0]);
+		const btScalar D1 = N.dot(To.getOrigin() - V[0]);
+		if ((D0 > Reach && D1 > Reach) || (D0 < -Reach && D1 < -Reach))
+		{
+			return;
+		}
+		if (bRound)
+		{
+			CapsuleTriangleSweep::FResult Result;
+			if (CapsuleTriangleSweep::Sweep(SegA, SegB, Radius, To.getOrigin() - From.getOrigin(), V, Result) && Result.Time < Best)
+			{
+				Best = Result.Time;
+				bHit = true;
+				Normal = Result.Normal;
+				Point = Result.Point;
+				Triangle = TriangleIndex;
+			}
+			return;
+		}
+		btTriangleShape Tri(V[0], V[1], V[2]);
+		Tri.setMargin(Margin);
+		btVoronoiSimplexSolver Simplex;
+		btGjkEpaPenetrationDepthSolver Epa;
+		btContinuousConvexCollision Caster(Cast, &Tri, &Simplex, &Epa);
+		btConvexCast::CastResult Result;
+		Result.m_fraction = Best;
+		btTransform Identity;
+		Identity.setIdentity();
+		if (Caster.calcTimeOfImpact(From, To, Identity, Identity, Result) && Result.m_normal.length2() > btScalar(0.0001) && Result.m_fraction < Best)
+		{
+			Best = Result.m_fraction;
+			bHit = true;
+			Normal = Result.m_normal.normalized();
+			Point = Result.m_hitPoint;
+			Triangle = TriangleIndex;
+		}
+	}
+};
+
+// Walks the broadphase along the sweep and casts against each candidate the collector accepts.
+struct FSweepBroadphase : btBroadphaseRayCallback
+{
+	FHitCollector& Collector;
+	const btConvexShape* Cast;
+	btTransform From;
+	btTransform To;
+
+	FSweepBroadphase(FHitCollector& InCollector, const btConvexShape* InCast, const btTransform& InFrom, const btTransform& InTo)
+		: Collector(InCollector), Cast(InCast), From(InFrom), To(InTo)
+	{
+		const btVector3 Unnormalized = To.getOrigin() - From.getOrigin();
+		const btVector3 Dir = Unnormalized.fuzzyZero() ? btVector3(0, 0, 0) : Unnormalized.normalized();
+		for (int i = 0; i < 3; ++i)
+		{
+			m_rayDirectionInverse[i] = Dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / Dir[i];
+			m_signs[i] = m_rayDirectionInverse[i] < btScalar(0);
+		}
+		m_lambda_max = Dir.dot(Unnormalized);
+	}
+
+	double Limit() const { return Collector.bClosestBlockOnly ? Collector.ClosestBlock : 1.0; }
+
+	bool process(const btBroadphaseProxy* Proxy) override
+	{
+		if (Collector.bClosestBlockOnly && Collector.ClosestBlock <= 0.0)
+		{
+			return false;
+		}
+		if (!Collector.Accepts(Proxy))
+		{
+			return true;
+		}
+		const btCollisionObject* Object = static_cast<const btCollisionObject*>(Proxy->m_clientObject);
+		const btCollisionShape* Shape = Object->getCollisionShape();
+		const btTransform& ObjectTransform = Object->getWorldTransform();
+		FRawHit Hit;
+		Hit.Object = Object;
+		if (Shape->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE)
+		{
+			auto* Mesh = const_cast<btBvhTriangleMeshShape*>(static_cast<const btBvhTriangleMeshShape*>(Shape));
+			const btTransform ToLocal = ObjectTransform.inverse();
+			const btTransform LocalFrom = ToLocal * From;
+			const btTransform LocalTo = ToLocal * To;
+			FTriangleSweep Tris(Cast, LocalFrom, LocalTo, Mesh->getMargin(), static_cast<btScalar>(Limit()));
+			btTransform Orientation(LocalFrom.getBasis());
+			btVector3 BoxMin, BoxMax;
+			Cast->getAabb(Orientation, BoxMin, BoxMax);
+			Mesh->performConvexcast(&Tris, LocalFrom.getOrigin(), LocalTo.getOrigin(), BoxMin, BoxMax);
+			if (!Tris.bHit)
+			{
+				return true;
+			}
+			Hit.Fraction = Tris.Best;
+			Hit.Normal = FromBt(ObjectTransform.getBasis() * Tris.Normal).GetSafeNormal();
+			Hit.Point = FromBt(ObjectTransform * Tris.Point);
+			Hit.Triangle = Tris.Triangle;
+		}
+		else if (Shape->isConvex())
+		{
+			btVoronoiSimplexSolver Simplex;
+			btGjkEpaPenetrationDepthSolver Epa;
+			btContinuousConvexCollision Caster(Cast, static_cast<const btConvexShape*>(Shape), &Simplex, &Epa);
+			btConvexCast::CastResult Result;
+			Result.m_fraction = static_cast<btScalar>(Limit());
+			if (!Caster.calcTimeOfImpact(From, To, ObjectTransform, ObjectTransform, Result) || Result.m_normal.length2() <= btScalar(0.0001) || Result.m_fraction >= Limit())
+			{
+				return true;
+			}
+			Hit.Fraction = Result.m_fraction;
+			Hit.Normal = FromBt(Result.m_normal).GetSafeNormal();
+			Hit.Point = FromBt(Result.m_hitPoint);
+		}
+		else
+		{
+			return true;
+		}
+		Collector.Add(Hit);
+		return true;
+	}
+};
+} // namespace
+
+// Shared bodies of the query entry points.
+struct FSceneQuery
+{
+	const FPhysicsScene::FImpl& Impl;
+
+	void Ray(FHitCollector& Collector, const FVector& Start, const FVector& End) const
+	{
+		Impl.PrepareForQuery();
+		if (Start == End)
+		{
+			return;
+		}
+		FRayCollector Callback(Collector);
+		Impl.World.rayTest(ToBt(Start), ToBt(End), Callback);
+	}
+
+	void Contacts(FContactCollector& Collector, btCollisionObject& Probe) const { Impl.World.contactTest(&Probe, Collector); }
+
+	void Overlaps(const FQueryFilter& Filter, const FVector& Pos, const FQuat& Rot, const FCollisionShape& Shape, std::vector<FRawHit>& Out, bool bBlocksOnly, bool bStopAtFirst) const
+	{
+		Impl.PrepareForQuery();
+		FQueryShape QShape(Shape);
+		if (!QShape.Shape)
+		{
+			// A point overlaps nothing.
+			return;
+		}
+		btCollisionObject Probe;
+		Probe.setCollisionShape(QShape.Shape);
+		Probe.setWorldTransform(ToBt(Rot, Pos));
+		FContactCollector Collector(Filter, &Probe);
+		Collector.bBlocksOnly = bBlocksOnly;
+		Collector.bStopAtFirst = bStopAtFirst;
+		Contacts(Collector, Probe);
+		Out = std::move(Collector.Hits);
+	}
+
+	void Sweep(FHitCollector& Collector, const FVector& Start, const FVector& End, const FQuat& Rot, const FCollisionShape& Shape) const
+	{
+		const FQueryFilter& Filter = Collector.Filter;
+		if (Shape.IsLine() || Shape.IsNearlyZero())
+		{
+			Ray(Collector, Start, End);
+			for (FRawHit& H : Collector.Hits)
+			{
+				H.Point = Start + (End - Start) * H.Fraction;
+			}
+			return;
+		}
+		// Whatever the shape already overlaps is an initial overlap, reported or not, never a hit further on.
+		// A single query that wants no initial overlaps skips that test: something it starts in then shows
+		// as a hit at Time 0, which is what movement needs to push out of it.
+		std::vector<const btCollisionObject*> Initial;
+		if (!Collector.bClosestBlockOnly || Filter.Params->bFindInitialOverlaps)
+		{
+			std::vector<FRawHit> Starts;
+			Overlaps(Filter, Start, Rot, Shape, Starts, false, false);
+			for (FRawHit& H : Starts)
+			{
+				Initial.push_back(H.Object);
+				if (!Filter.Params->bFindInitialOverlaps)
+				{
+					continue;
+				}
+				if (Collector.bClosestBlockOnly)
+				{
+					if (H.Response == ECR_Block)
+					{
+						Collector.ClosestBlock = 0.0;
+						Collector.Hits.assign(1, H);
+						return;
+					}
+				}
+				else
+				{
+					Collector.Hits.push_back(H);
+				}
+			}
+		}
+		if (Start == End)
+		{
+			return;
+		}
+		Impl.PrepareForQuery();
+		FQueryShape QShape(Shape);
+		const btTransform From = ToBt(Rot, Start);
+		const btTransform To = ToBt(Rot, End);
+		btVector3 BoxMin, BoxMax;
+		QShape.Shape->getAabb(btTransform(From.getBasis()), BoxMin, BoxMax);
+		FSweepBroadphase Callback(Collector, QShape.Shape, From, To);
+		Collector.Skip = &Initial;
+		Impl.World.getBroadphase()->rayTest(From.getOrigin(), To.getOrigin(), Callback, BoxMin, BoxMax);
+		Collector.Skip = nullptr;
+	}
+};
+
+// ---------------------------------------------------------------------------------------------------
+// Queries
+
+bool FPhysicsScene::LineTraceSingleByChannel(FHitResult& OutHit, const FVector& Start, const FVector& End, ECollisionChannel TraceChannel, const FCollisionQueryParams& Params, const FCollisionResponseParams& ResponseParam) const
+{
+	OutHit = FHitResult(Start, End);
+	if (!ValidPoints(Start, End))
+	{
+		return false;
+	}
+	const FQueryFilter Filter = FQueryFilter::ByChannel(TraceChannel, Params, ResponseParam, false);
+	FHitCollector Collector(Filter, true);
+	FSceneQuery{*Impl}.Ray(Collector, Start, End);
+	if (Collector.Hits.empty())
+	{
+		return false;
+	}
+	OutHit = MakeHit(Collector.Hits[0], Start, End, false);
+	return true;
+}
+
+bool FPhysicsScene::LineTraceMultiByChannel(TArray<FHitResult>& OutHits, const FVector& Start, const FVector& End, ECollisionChannel TraceChannel, const FCollisionQueryParams& Params, const FCollisionResponseParams& ResponseParam) const
+{
+	OutHits.Reset();
+	if (!ValidPoints(Start, End))
+	{
+		return false;
+	}
+	const FQueryFilter Filter = FQueryFilter::ByChannel(TraceChannel, Params, ResponseParam, true);
+	FHitCollector Collector(Filter, false);
+	FSceneQuery{*Impl}.Ray(Collector, Start, End);
+	return FinishMulti(Collector.Hits, Start, End, false, OutHits);
+}
+
+bool FPhysicsScene::LineTraceSingleByObjectType(FHitResult& OutHit, const FVector& Start, const FVector& End, const FCollisionObjectQueryParams& ObjectQueryParams, const FCollisionQueryParams& Params) const
+{
+	OutHit = FHitResult(Start, End);
+	if (!ValidPoints(Start, End))
+	{
+		return false;
+	}
+	const FQueryFilter Filter = FQueryFilter::ByObjectType(ObjectQueryParams, Params, false);
+	FHitCollector Collector(Filter, true);
+	FSceneQuery{*Impl}.Ray(Collector, Start, End);
+	if (Collector.Hits.empty())
+	{
+		return false;
+	}
+	OutHit = MakeHit(Collector.Hits[0], Start, End, false);
+	return true;
+}
+
+bool FPhysicsScene::LineTraceMultiByObjectType(TArray<FHitResult>& OutHits, const FVector& Start, const FVector& End, const FCollisionObjectQueryParams& ObjectQueryParams, const FCollisionQueryParams& Params) const
+{
+	OutHits.Reset();
+	if (!ValidPoints(Start, End))
+	{
+		return false;
+	}
+	const FQueryFilter Filter = FQueryFilter::ByObjectType(ObjectQueryParams, Params, true);
+	FHitCollector Collector(Filter, false);
+	FSceneQuery{*Impl}.Ray(Collector, Start, End);
+	FinishMulti(Collector.Hits, Start, End, false, OutHits);
+	return OutHits.Num() > 0;
+}
+
+bool FPhysicsScene::SweepSingleByChannel(FHitResult& OutHit, const FVector& Start, const FVector& End, const FQuat& Rot, ECollisionChannel TraceChannel, const FCollisionShape& CollisionShape, const FCollisionQueryParams& Params, const FCollisionResponseParams& ResponseParam) const
+{
+	OutHit = FHitResult(Start, End);
+	if (!ValidQuery(Start, End, Rot, CollisionShape))
+	{
+		return false;
+	}
+	const FQueryFilter Filter = FQueryFilter::ByChannel(TraceChannel, Params, ResponseParam, false);
+	FHitCollector Collector(Filter, true);
+	FSceneQuery{*Impl}.Sweep(Collector, Start, End, Rot, CollisionShape);
+	if (Collector.Hits.empty())
+	{
+		return false;
+	}
+	OutHit = MakeHit(Collector.Hits[0], Start, End, true);
+	return true;
+}
+
+bool FPhysicsScene::SweepMultiByChannel(TArray<FHitResult>& OutHits, const FVector& Start, const FVector& End, const FQuat& Rot, ECollisionChannel TraceChannel, const FCollisionShape& CollisionShape, const FCollisionQueryParams& Params, const FCollisionResponseParams& ResponseParam) const
+{
+	OutHits.Reset();
+	if (!ValidQuery(Start, End, Rot, CollisionShape))
+	{
+		return false;
+	}
+	const FQueryFilter Filter = FQueryFilter::ByChannel(TraceChannel, Params, ResponseParam, true);
+	FHitCollector Collector(Filter, false);
+	FSceneQuery{*Impl}.Sweep(Collector, Start, End, Rot, CollisionShape);
+	return FinishMulti(Collector.Hits, Start, End, true, OutHits);
+}
+
+bool FPhysicsScene::SweepSingleByObjectType(FHitResult& OutHit, const FVector& Start, const FVector& End, const FQuat& Rot, const FCollisionObjectQueryParams& ObjectQueryParams, const FCollisionShape& CollisionShape, const FCollisionQueryParams& Params) const
+{
+	OutHit = FHitResult(Start, End);
+	if (!ValidQuery(Start, End, Rot, CollisionShape))
+	{
+		return false;
+	}
+	const FQueryFilter Filter = FQueryFilter::ByObjectType(ObjectQueryParams, Params, false);
+	FHitCollector Collector(Filter, true);
+	FSceneQuery{*Impl}.Sweep(Collector, Start, End, Rot, CollisionShape);
+	if (Collector.Hits.empty())
+	{
+		return false;
+	}
+	OutHit = MakeHit(Collector.Hits[0], Start, End, true);
+	return true;
+}
+
+bool FPhysicsScene::SweepMultiByObjectType(TArray<FHitResult>& OutHits, const FVector& Start, const FVector& End, const FQuat& Rot, const FCollisionObjectQueryParams& ObjectQueryParams, const FCollisionShape& CollisionShape, const FCollisionQueryParams& Params) const
+{
+	OutHits.Reset();
+	if (!ValidQuery(Start, End, Rot, CollisionShape))
+	{
+		return false;
+	}
+	const FQueryFilter Filter = FQueryFilter::ByObjectType(ObjectQueryParams, Params, true);
+	FHitCollector Collector(Filter, false);
+	FSceneQuery{*Impl}.Sweep(Collector, Start, End, Rot, CollisionShape);
+	FinishMulti(Collector.Hits, Start, End, true, OutHits);
+	return OutHits.Num() > 0;
+}
+
+namespace
+{
+void ToOverlaps(const std::vector<FRawHit>& Raw, TArray<FOverlapResult>& Out)
+{
+	std::vector<FRawHit> Sorted = Raw;
+	std::stable_sort(Sorted.begin(), Sorted.end(), [](const FRawHit& A, const FRawHit& B) {
+		const FBody* BA = BodyOf(A.Object);
+		const FBody* BB = BodyOf(B.Object);
+		return BA->Id != BB->Id ? BA->Id < BB->Id : ItemOf(A.Object) < ItemOf(B.Object);
+	});
+	for (const FRawHit& R : Sorted)
+	{
+		const FBody* Body = BodyOf(R.Object);
+		FOverlapResult O;
+		O.Actor = Body->Desc.Owner;
+		O.Component = Body->Desc.Component;
+		O.ItemIndex = ItemOf(R.Object);
+		O.bBlockingHit = R.Response == ECR_Block;
+		Out.Add(O);
+	}
+}
+} // namespace
+
+bool FPhysicsScene::OverlapMultiByChannel(TArray<FOverlapResult>& OutOverlaps, const FVector& Pos, const FQuat& Rot, ECollisionChannel TraceChannel, const FCollisionShape& CollisionShape, const FCollisionQueryParams& Params, const FCollisionResponseParams& ResponseParam) const
+{
+	OutOverlaps.Reset();
+	if (!ValidQuery(Pos, Pos, Rot, CollisionShape))
+	{
+		return false;
+	}
+	const FQueryFilter Filter = FQueryFilter::ByChannel(TraceChannel, Params, ResponseParam, true);
+	std::vector<FRawHit> Raw;
+	FSceneQuery{*Impl}.Overlaps(Filter, Pos, Rot, CollisionShape, Raw, false, false);
+	ToOverlaps(Raw, OutOverlaps);
+	for (const FOverlapResult& O : OutOverlaps)
+	{
+		if (O.bBlockingHit)
+		{
+			return true;
+		}
+	}
+	return false;
+}
+
+bool FPhysicsScene::OverlapMultiByObjectType(TArray<FOverlapResult>& OutOverlaps, const FVector& Pos, const FQuat& Rot, const FCollisionObjectQueryParams& ObjectQueryParams, const FCollisionShape& CollisionShape, const FCollisionQueryParams& Params) const
+{
+	OutOverlaps.Reset();
+	if (!ValidQuery(Pos, Pos, Rot, CollisionShape))
+	{
+		return false;
+	}
+	const FQueryFilter Filter = FQueryFilter::ByObjectType(ObjectQueryParams, Params, true);
+	std::vector<FRawHit> Raw;
+	FSceneQuery{*Impl}.Overlaps(Filter, Pos, Rot, CollisionShape, Raw, false, false);
+	ToOverlaps(Raw, OutOverlaps);
+	return OutOverlaps.Num() > 0;
+}
+
+bool FPhysicsScene::OverlapBlockingTestByChannel(const FVector& Pos, const FQuat& Rot, ECollisionChannel TraceChannel, const FCollisionShape& CollisionShape, const FCollisionQueryParams& Params, const FCollisionResponseParams& ResponseParam) const
+{
+	if (!ValidQuery(Pos, Pos, Rot, CollisionShape))
+	{
+		return false;
+	}
+	const FQueryFilter Filter = FQueryFilter::ByChannel(TraceChannel, Params, ResponseParam, false);
+	std::vector<FRawHit> Raw;
+	FSceneQuery{*Impl}.Overlaps(Filter, Pos, Rot, CollisionShape, Raw, true, true);
+	return !Raw.empty();
+}
+
+bool FPhysicsScene::OverlapAnyTestByObjectType(const FVector& Pos, const FQuat& Rot, const FCollisionObjectQueryParams& ObjectQueryParams, const FCollisionShape& CollisionShape, const FCollisionQueryParams& Params) const
+{
+	if (!ValidQuery(Pos, Pos, Rot, CollisionShape))
+	{
+		return false;
+	}
+	const FQueryFilter Filter = FQueryFilter::ByObjectType(ObjectQueryParams, Params, false);
+	std::vector<FRawHit> Raw;
+	FSceneQuery{*Impl}.Overlaps(Filter, Pos, Rot, CollisionShape, Raw, false, true);
+	return !Raw.empty();
+}
+
+bool FPhysicsScene::ComputePenetrationAdjustment(FVector& OutAdjustment, const FVector& Pos, const FQuat& Rot, ECollisionChannel TraceChannel, const FCollisionShape& CollisionShape, const FCollisionQueryParams& Params, const FCollisionResponseParams& ResponseParam) const
+{
+	OutAdjustment = FVector::ZeroVector;
+	if (!ValidQuery(Pos, Pos, Rot, CollisionShape))
+	{
+		return false;
+	}
+	const FQueryFilter Filter = FQueryFilter::ByChannel(TraceChannel, Params, ResponseParam, false);
+	// A little beyond the contact, so the next sweep starts clear.
+	constexpr double Skin = 0.125;
+	constexpr double Tolerance = 0.01;
+	bool bPenetrating = false;
+	for (int32 Round = 0; Round < 4; ++Round)
+	{
+		std::vector<FRawHit> Raw;
+		FSceneQuery{*Impl}.Overlaps(Filter, Pos + OutAdjustment, Rot, CollisionShape, Raw, true, false);
+		FVector Push;
+		for (const FRawHit& H : Raw)
+		{
+			if (H.Depth > Tolerance)
+			{
+				Push += H.Normal * (H.Depth + Skin);
+			}
+		}
+		if (Push.IsNearlyZero(1e-6))
+		{
+			break;
+		}
+		bPenetrating = true;
+		OutAdjustment += Push;
+	}
+	return bPenetrating;
+}

@@ -1,0 +1,6 @@
+#include "GameFramework/Info.h"
+
+AInfo::AInfo()
+{
+	PrimaryActorTick.bCanEverTick = false;
+}

@@ -1,0 +1,45 @@
+#include "GameFramework/PlayerState.h"
+
+#include "Engine/World.h"
+#include "GameFramework/GameStateBase.h"
+#include "GameFramework/Pawn.h"
+#include "Net/UnrealNetwork.h"
+
+APlayerState::APlayerState()
+{
+	bReplicates = true;
+	bAlwaysRelevant = true;
+}
+
+void APlayerState::GetLifetimeReplicatedProps(TArray<FLifetimeProperty>& OutLifetimeProps) const
+{
+	Super::GetLifetimeReplicatedProps(OutLifetimeProps);
+	DOREPLIFETIME(APlayerState, PlayerNamePrivate);
+	DOREPLIFETIME(APlayerState, PlayerId);
+	DOREPLIFETIME(APlayerState, bIsSpectator);
+	DOREPLIFETIME(APlayerState, bOnlyASpectator);
+	DOREPLIFETIME(APlayerState, bIsABot);
+}
+
+void APlayerState::BeginPlay()
+{
+	Super::BeginPlay();
+	if (UWorld* World = GetWorld(); World && World->GetGameState())
+	{
+		World->GetGameState()->AddPlayerState(this);
+	}
+}
+
+void APlayerState::Destroyed()
+{
+	if (UWorld* World = GetWorld(); World && World->GetGameState())
+	{
+		World->GetGameState()->RemovePlayerState(this);
+	}
+	Super::Destroyed();
+}
+
+void APlayerState::SetPawnPrivate(APawn* InPawn)
+{
+	PawnPrivate = InPawn;
+}
