@@ -152,4 +152,7 @@ struct FMath
 	static int32 RandRange(int32 Min, int32 Max);
 	static double FRandRange(double Min, double Max);
 	static bool RandBool() { return Rand() % 2 == 1; }
+
+	// 2-D gradient noise, signed and centred on 0; the input is taken in single precision.
+	static float PerlinNoise2D(const struct FVector2D& Location);
 };

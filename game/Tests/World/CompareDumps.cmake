@@ -1,0 +1,13 @@
+# Runs two layout_dump builds on one pack and fails unless they print the same text.
+execute_process(COMMAND ${FIRST} ${PACK} ${FLAG} OUTPUT_VARIABLE first_out RESULT_VARIABLE first_rc)
+execute_process(COMMAND ${SECOND} ${PACK} ${FLAG} OUTPUT_VARIABLE second_out RESULT_VARIABLE second_rc)
+if(NOT first_rc EQUAL 0 OR NOT second_rc EQUAL 0)
+  message(FATAL_ERROR "layout_dump failed: ${first_rc} / ${second_rc}")
+endif()
+if(NOT first_out STREQUAL second_out)
+  string(REGEX MATCH "layout-md5 [0-9a-f]+\nheight-md5 [0-9a-f]+" first_sums "${first_out}")
+  string(REGEX MATCH "layout-md5 [0-9a-f]+\nheight-md5 [0-9a-f]+" second_sums "${second_out}")
+  message(FATAL_ERROR "the two builds disagree:\n${FIRST}:\n${first_sums}\n${SECOND}:\n${second_sums}")
+endif()
+string(REGEX MATCH "height-md5 [0-9a-f]+" sums "${first_out}")
+message(STATUS "both builds agree (${sums})")
