@@ -41,6 +41,34 @@ public:
 	}
 	UCapsuleComponent* Capsule = nullptr;
 };
+
+class ABall : public AActor
+{
+	GENERATED_BODY(ABall, AActor)
+
+public:
+	ABall()
+	{
+		Sphere = CreateDefaultSubobject<USphereComponent>(FName("Sphere"));
+		Sphere->SetSphereRadius(20.0f);
+		RootComponent = Sphere;
+	}
+	USphereComponent* Sphere = nullptr;
+};
+
+class ACrate : public AActor
+{
+	GENERATED_BODY(ACrate, AActor)
+
+public:
+	ACrate()
+	{
+		Box = CreateDefaultSubobject<UBoxComponent>(FName("Box"));
+		Box->SetBoxExtent(FVector(30.0));
+		RootComponent = Box;
+	}
+	UBoxComponent* Box = nullptr;
+};
 } // namespace
 
 TEST(ComponentCollisionTest, ProfilesObjectTypesAndResponses)
@@ -137,6 +165,44 @@ TEST(ComponentCollisionTest, SweptMoveStopsAtTheWall)
 	EXPECT_NEAR(Probe->GetActorLocation().X, 500.0 - 100.0 - 40.0, 0.5);
 	Probe->SetActorLocation(FVector(0, 0, 0), true, &Hit);
 	EXPECT_NEAR(Probe->GetActorLocation().X, 0.0, 1e-6);
+}
+
+// The swept move and the body in the scene must be the same shape under uneven scale: the mover
+// stops touching the wall, and a trace finds its body where the sweep thought it was.
+TEST(ComponentCollisionTest, SweptMoveAndBodyAgreeUnderUnevenScale)
+{
+	struct FCase
+	{
+		const char* Name;
+		UClass* Class;
+		FVector Scale;
+		double ExtentX;
+	};
+	const FCase Cases[] = {
+		{"sphere keeps round at its smallest scale", ABall::StaticClass(), FVector(3, 2, 1.5), 20.0 * 1.5},
+		{"capsule radius by its smallest horizontal scale", AProbe::StaticClass(), FVector(2, 1.5, 1), 40.0 * 1.5},
+		{"box per axis", ACrate::StaticClass(), FVector(2, 1, 3), 30.0 * 2},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		FTestWorld World;
+		World->SpawnActor<ABlock>(FVector(500, 0, 0), FRotator::ZeroRotator);
+		AActor* Mover = World->SpawnActor<AActor>(Case.Class, FVector(0, 0, 0), FRotator::ZeroRotator);
+		ASSERT_NE(Mover, nullptr);
+		Mover->SetActorScale3D(Case.Scale);
+		FHitResult Hit;
+		Mover->SetActorLocation(FVector(1000, 0, 0), true, &Hit);
+		EXPECT_TRUE(Hit.bBlockingHit);
+		const double StopX = Mover->GetActorLocation().X;
+		EXPECT_NEAR(StopX, 400.0 - Case.ExtentX, 0.5);
+
+		const UPrimitiveComponent* Root = Cast<UPrimitiveComponent>(Mover->GetRootComponent());
+		FHitResult Trace;
+		ASSERT_TRUE(World->LineTraceSingleByObjectType(Trace, FVector(-1000, 0, 0), FVector(1000, 0, 0), FCollisionObjectQueryParams(Root->GetCollisionObjectType())));
+		EXPECT_EQ(Trace.GetActor(), Mover);
+		EXPECT_NEAR(Trace.ImpactPoint.X, StopX - Case.ExtentX, 0.5);
+	}
 }
 
 TEST(ComponentCollisionTest, CharacterHasCapsuleRootAndMovement)

@@ -62,6 +62,8 @@ public:
 	{
 		GOrder.Add("RestartPlayer");
 		Super::RestartPlayer(NewPlayer);
+		// Set while the map loads, as the saved-place placement does: it must run once play has begun.
+		GetWorldTimerManager().SetTimerForNextTick([] { GOrder.Add("NextTick"); });
 	}
 	void StartPlay() override
 	{
@@ -120,6 +122,9 @@ TEST(FrameworkTest, MapLoadRunsInitGameThenLoginThenStartPlay)
 	EXPECT_LT(IndexOf("RestartPlayer"), IndexOf("Pawn.PossessedBy"));
 	EXPECT_LT(IndexOf("Pawn.PossessedBy"), IndexOf("StartPlay")) << "the local hero is possessed before play begins";
 	EXPECT_LT(IndexOf("StartPlay"), IndexOf("Pawn.BeginPlay"));
+	EXPECT_EQ(IndexOf("NextTick"), INDEX_NONE) << "a next-tick timer waits for the first frame";
+	Game.GameInstance->Tick(1.0f / 60.0f);
+	EXPECT_GT(IndexOf("NextTick"), IndexOf("Pawn.BeginPlay"));
 
 	// A pawn spawned once play runs begins at once, before any possession.
 	GOrder.Reset();

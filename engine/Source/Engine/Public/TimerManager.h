@@ -129,7 +129,7 @@ public:
 		SetTimer(InOutHandle, FTimerDelegate::CreateUObject(Object, Method), InRate, bInLoop, InFirstDelay);
 	}
 
-	// Runs once at the start of the next world tick (never in the tick that sets it).
+	// Runs once in the next world tick, with the other timers (never in the tick that sets it).
 	FTimerHandle SetTimerForNextTick(const FTimerDelegate& Delegate);
 	FTimerHandle SetTimerForNextTick(std::function<void()>&& Callback);
 	template <typename UserClass>

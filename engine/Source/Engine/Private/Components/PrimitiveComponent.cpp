@@ -197,7 +197,9 @@ bool UPrimitiveComponent::SweepMove(const FVector& Start, const FVector& Delta, 
 	{
 		return false;
 	}
-	const FVector Scale = GetComponentScale().GetAbs();
+	// The body's own transform scale, so the swept shape is the body the scene holds (a sphere
+	// component hands over a body already scaled, under a unit scale).
+	const FVector Scale = GetBodyTransform().GetScale3D().GetAbs();
 	FCollisionShape Swept;
 	switch (Shape.Kind)
 	{

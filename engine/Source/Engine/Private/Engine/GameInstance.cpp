@@ -29,26 +29,7 @@ void UGameInstance::Init()
 		return;
 	}
 	bInitialized = true;
-	FSubsystemCollectionBase Collection;
-	for (UClass* Class : UClass::GetDerivedClasses<UGameInstanceSubsystem>())
-	{
-		if (Class->IsAbstract())
-		{
-			continue;
-		}
-		UGameInstanceSubsystem* Subsystem = NewObject<UGameInstanceSubsystem>(this, Class);
-		if (!Subsystem)
-		{
-			continue;
-		}
-		if (!Subsystem->ShouldCreateSubsystem(this))
-		{
-			delete Subsystem;
-			continue;
-		}
-		Subsystems.Add(Subsystem);
-		Subsystem->Initialize(Collection);
-	}
+	CreateSubsystems(this, Subsystems);
 }
 
 void UGameInstance::Shutdown()

@@ -88,26 +88,7 @@ void UWorld::InitializeSubsystems()
 	{
 		return;
 	}
-	FSubsystemCollectionBase Collection;
-	for (UClass* Class : UClass::GetDerivedClasses<UWorldSubsystem>())
-	{
-		if (Class->IsAbstract())
-		{
-			continue;
-		}
-		UWorldSubsystem* Subsystem = NewObject<UWorldSubsystem>(this, Class);
-		if (!Subsystem)
-		{
-			continue;
-		}
-		if (!Subsystem->ShouldCreateSubsystem(this))
-		{
-			delete Subsystem;
-			continue;
-		}
-		Subsystems.Add(Subsystem);
-		Subsystem->Initialize(Collection);
-	}
+	CreateSubsystems(this, Subsystems);
 }
 
 FName UWorld::MakeActorName(const UClass* Class)
