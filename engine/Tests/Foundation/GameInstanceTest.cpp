@@ -57,3 +57,42 @@ TEST(ClassRegistryTest, FindByNameAndCast)
 	EXPECT_EQ(Cast<UGameInstance>(Object.get()), nullptr);
 	EXPECT_STREQ(*Found->GetName(), "FoundationProbeSubsystem");
 }
+
+class UFoundationListener : public UObject
+{
+	GENERATED_BODY(UFoundationListener, UObject)
+
+public:
+	void OnValue(int32 Value) { Sum += Value; }
+	int32 Sum = 0;
+};
+
+TEST(DelegateBindingTest, BindingsToAnObjectStopOnceItIsDestroyed)
+{
+	std::unique_ptr<UFoundationListener> Listener(NewObject<UFoundationListener>());
+	TMulticastDelegate<void(int32)> OnValue;
+	OnValue.AddUObject(Listener.get(), &UFoundationListener::OnValue);
+	OnValue.AddDynamic(Listener.get(), &UFoundationListener::OnValue);
+	TDelegate<void(int32)> Single;
+	Single.BindUObject(Listener.get(), &UFoundationListener::OnValue);
+	UFoundationListener* Raw = Listener.get();
+	int32 WeakCalls = 0;
+	OnValue.AddWeakLambda(Raw, [&WeakCalls](int32) { ++WeakCalls; });
+
+	OnValue.Broadcast(2);
+	EXPECT_TRUE(Single.ExecuteIfBound(1));
+	EXPECT_EQ(Listener->Sum, 5);
+	EXPECT_EQ(WeakCalls, 1);
+
+	Listener->MarkAsGarbage();
+	OnValue.Broadcast(2);
+	EXPECT_FALSE(Single.IsBound());
+	EXPECT_FALSE(Single.ExecuteIfBound(1));
+	EXPECT_FALSE(OnValue.IsBound());
+	EXPECT_EQ(Listener->Sum, 5);
+	EXPECT_EQ(WeakCalls, 1);
+
+	Listener.reset();
+	OnValue.Broadcast(2);
+	EXPECT_EQ(WeakCalls, 1);
+}

@@ -3,6 +3,7 @@
 #include "CoreMinimal.h"
 #include "UObject/ObjectMacros.h"
 
+#include <functional>
 #include <memory>
 #include <type_traits>
 
@@ -136,6 +137,16 @@ private:
 inline bool IsValid(const UObject* Object)
 {
 	return Object && !Object->IsGarbage();
+}
+
+// Delegates bound to an object stop firing once it is destroyed (found by Delegates/Delegate.h).
+inline std::function<bool()> BmObjectAliveCheck(const UObject* Object)
+{
+	std::weak_ptr<FObjectLiveness> Weak = Object->GetLiveness();
+	return [Weak]() {
+		const std::shared_ptr<FObjectLiveness> Live = Weak.lock();
+		return Live && Live->Object && !Live->bGarbage;
+	};
 }
 
 // Makes a uniquely numbered object name such as "RpgPackSubsystem_0".
