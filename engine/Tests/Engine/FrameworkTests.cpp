@@ -229,6 +229,26 @@ TEST(FrameworkTest, SecondPlayerLogsInAndOutAndRestartsAtATransform)
 	EXPECT_EQ(Game.World()->GetGameState()->PlayerArray.Num(), 1);
 }
 
+TEST(FrameworkTest, PlayerStateDestroyedOnItsOwnLeavesNoDanglingState)
+{
+	FLoadedGame Game;
+	ASSERT_TRUE(Game.bLoaded);
+	AGameModeBase* GameMode = Game.World()->GetAuthGameMode();
+	FString Error;
+	APlayerController* Remote = GameMode->Login(nullptr, ROLE_AutonomousProxy, FString(), "?Name=B", FUniqueNetIdRepl(), Error);
+	ASSERT_NE(Remote, nullptr);
+	GameMode->PostLogin(Remote);
+	ASSERT_NE(Remote->PlayerState, nullptr);
+	EXPECT_EQ(GameMode->GetNumPlayers(), 2);
+
+	Remote->PlayerState->Destroy();
+	// The state's memory goes at the end of this frame; the controller must not keep pointing at it.
+	Game.World()->Tick(LEVELTICK_All, 1.0f / 30.0f);
+	EXPECT_EQ(Remote->PlayerState, nullptr);
+	EXPECT_EQ(GameMode->GetNumPlayers(), 1);
+	EXPECT_EQ(Game.World()->GetGameState()->PlayerArray.Num(), 1);
+}
+
 TEST(FrameworkTest, AIControllersPossessSpawnedPawnsThatAskForThem)
 {
 	FTestWorld World;

@@ -225,3 +225,19 @@ TEST_F(CharacterMovementComponent, NonFiniteInputIsRefused)
 	EXPECT_GT(C->GetActorLocation().X, Here.X + 50.0);
 	EXPECT_FALSE(Move->Velocity.ContainsNaN());
 }
+
+TEST_F(CharacterMovementComponent, ABaseDestroyedUnderAStillCharacterIsNoLongerItsBase)
+{
+	UBoxComponent* Floor = AddBlock(0, 0, 0, FVector(1000, 1000, 50));
+	ACharacter* C = AddCharacter(FVector(0, 0, 150), false);
+	C->GetCharacterMovement()->bRunPhysicsWithNoController = true;
+	Run(1.0);
+	ASSERT_TRUE(C->GetCharacterMovement()->IsMovingOnGround());
+	ASSERT_EQ(C->GetMovementBase(), Floor);
+
+	// Without a controller it no longer moves, so nothing looks for a new floor.
+	C->GetCharacterMovement()->bRunPhysicsWithNoController = false;
+	Floor->GetOwner()->Destroy();
+	Run(0.1);
+	EXPECT_EQ(C->GetMovementBase(), nullptr);
+}

@@ -75,7 +75,7 @@ void UCharacterMovementComponent::OnMovementModeChanged(EMovementMode PreviousMo
 void UCharacterMovementComponent::UpdateBase()
 {
 	UPrimitiveComponent* NewBase = IsMovingOnGround() && State.CurrentFloor.IsWalkableFloor() ? State.CurrentFloor.HitResult.GetComponent() : nullptr;
-	if (NewBase != LastBase && CharacterOwner)
+	if (LastBase != NewBase && CharacterOwner)
 	{
 		LastBase = NewBase;
 		CharacterOwner->SetBase(NewBase);

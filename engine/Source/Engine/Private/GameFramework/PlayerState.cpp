@@ -1,6 +1,7 @@
 #include "GameFramework/PlayerState.h"
 
 #include "Engine/World.h"
+#include "GameFramework/Controller.h"
 #include "GameFramework/GameStateBase.h"
 #include "GameFramework/Pawn.h"
 #include "Net/UnrealNetwork.h"
@@ -35,6 +36,11 @@ void APlayerState::Destroyed()
 	if (UWorld* World = GetWorld(); World && World->GetGameState())
 	{
 		World->GetGameState()->RemovePlayerState(this);
+	}
+	// The controller keeps a plain pointer to its state; it must not outlive the state's memory.
+	if (AController* Controller = Cast<AController>(GetOwner()); Controller && Controller->PlayerState == this)
+	{
+		Controller->PlayerState = nullptr;
 	}
 	Super::Destroyed();
 }

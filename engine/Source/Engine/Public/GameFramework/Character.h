@@ -31,12 +31,13 @@ public:
 	virtual void LaunchCharacter(FVector LaunchVelocity, bool bXYOverride, bool bZOverride);
 	// The thing the character stands on; none while falling.
 	virtual void SetBase(UPrimitiveComponent* NewBase, const FName BoneName = NAME_None, bool bNotifyActor = true);
-	UPrimitiveComponent* GetMovementBase() const { return MovementBase; }
+	UPrimitiveComponent* GetMovementBase() const { return MovementBase.Get(); }
 	virtual void Landed(const FHitResult& Hit);
 	void ResetJumpState();
 
 protected:
 	UCapsuleComponent* CapsuleComponent = nullptr;
 	UCharacterMovementComponent* CharacterMovement = nullptr;
-	UPrimitiveComponent* MovementBase = nullptr;
+	// The base may be destroyed while the character stands still on it.
+	TWeakObjectPtr<UPrimitiveComponent> MovementBase;
 };

@@ -2,6 +2,7 @@
 
 #include "Collision/CharacterMovementCore.h"
 #include "GameFramework/PawnMovementComponent.h"
+#include "UObject/WeakObjectPtr.h"
 
 class ACharacter;
 class UCapsuleComponent;
@@ -63,6 +64,6 @@ private:
 	ACharacter* CharacterOwner = nullptr;
 	UCapsuleComponent* Capsule = nullptr;
 	FCharacterMovementState State;
-	UPrimitiveComponent* LastBase = nullptr;
+	TWeakObjectPtr<UPrimitiveComponent> LastBase;
 	bool bWarnedNonFinite = false;
 };
