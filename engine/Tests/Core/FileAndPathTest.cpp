@@ -93,6 +93,22 @@ TEST(FFileHelperTest, LoadHonoursByteOrderMarks)
 	EXPECT_FALSE(FFileHelper::LoadFileToString(Text, *Dir.Path));
 }
 
+TEST(FFileHelperTest, FileTooLargeToHoldIsRefusedUnread)
+{
+	FTempDir Dir;
+	const FString File = Dir.Path + "/huge.png";
+	WriteBytes(File, "x");
+	// Sparse: three gigabytes on paper, nothing on disk; refused by its size before any reading.
+	std::filesystem::resize_file(File.ToStdString(), 3ull << 30);
+	FLogCapture Log;
+	TArray<uint8> Bytes;
+	EXPECT_FALSE(FFileHelper::LoadFileToArray(Bytes, *File));
+	EXPECT_TRUE(Bytes.IsEmpty());
+	FString Text;
+	EXPECT_FALSE(FFileHelper::LoadFileToString(Text, *File));
+	EXPECT_EQ(Log.Count(FString::Printf("Could not read %s: %d bytes is more than a file may hold here", *File, int64(3ull << 30))), 2);
+}
+
 TEST(FFileHelperTest, SaveIsAtomicUtf8WithoutBomAndMakesFolders)
 {
 	FTempDir Dir;

@@ -22,6 +22,9 @@ TEST(FStringTest, PrintfFormats)
 		{FString::Printf("%d%%", 50), "50%"},
 		{FString::Printf("%s", FName("Pack_ID")), "Pack_ID"},
 		{FString::Printf("%d and %s", 1), "1 and "},
+		{FString::Printf("%*d|%-*d|", 4, 7, 3, 8), "   7|8  |"},
+		{FString::Printf("%.*f %s", 2, 3.14159, "pi"), "3.14 pi"},
+		{FString::Printf("%*d|%.*f", -3, 7, -1, 0.5), "7  |0.500000"},
 	};
 	for (const FCase& Case : Cases)
 	{
@@ -175,6 +178,10 @@ TEST(ColorTest, FromHexAndSRGB)
 		{"", FColor(0, 0, 0, 0)},
 		{"zz00zz", FColor(0, 0, 0, 255)},
 		{"##fff", FColor(0, 0, 0, 0)},
+		// Digits are characters: a letter outside ASCII is one digit worth 0, however many bytes it takes.
+		{"ff\xC3\xA9", FColor(255, 255, 0, 255)},
+		{"#ffffff\xC3\xA9", FColor(0, 0, 0, 0)},
+		{"\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC", FColor(0, 0, 0, 255)},
 	};
 	for (const FCase& Case : Cases)
 	{

@@ -171,6 +171,27 @@ std::string Format(const char* Fmt, const FArg* Args, int32 NumArgs)
 		}
 		while (*Q && (FChar::IsDigit(*Q) || *Q == '*' || *Q == '.'))
 		{
+			if (*Q == '*')
+			{
+				// A '*' width or precision takes the next argument; it is written into the spec so that the
+				// C formatter never looks for an argument it was not given.
+				const FArg* Star = NextArg < NumArgs ? &Args[NextArg++] : nullptr;
+				int64 Value = !Star ? 0 : (Star->Kind == FArg::EKind::Unsigned ? static_cast<int64>(Star->Unsigned > 256 ? 256 : Star->Unsigned) : Star->Signed);
+				Value = Value < -256 ? -256 : (Value > 256 ? 256 : Value);
+				const bool bPrecision = Spec.back() == '.';
+				if (Value < 0 && bPrecision)
+				{
+					// A negative precision counts as none.
+					Spec.pop_back();
+				}
+				else
+				{
+					// A negative width is a left-justified one.
+					Spec += (Value < 0 ? "-" : "") + std::to_string(Value < 0 ? -Value : Value);
+				}
+				++Q;
+				continue;
+			}
 			Spec += *Q++;
 		}
 		while (*Q && std::strchr("hlLqjzt", *Q))

@@ -37,16 +37,20 @@ uint8 LinearToSRGB(float V)
 
 FColor FColor::FromHex(const FString& Hex)
 {
-	FString Digits = Hex;
-	if (!Digits.IsEmpty() && Digits[0] == '#')
+	// Digits are counted as characters, not bytes: a character outside ASCII is one digit (worth 0).
+	TArray<int32> Digits;
+	for (int32 i = (!Hex.IsEmpty() && Hex[0] == '#') ? 1 : 0; i < Hex.Len(); ++i)
 	{
-		Digits = Digits.RightChop(1);
+		if ((static_cast<uint8>(Hex[i]) & 0xC0) != 0x80)
+		{
+			Digits.Add(HexDigit(Hex[i]));
+		}
 	}
-	auto Pair = [&Digits](int32 At) { return static_cast<uint8>(HexDigit(Digits[At]) * 16 + HexDigit(Digits[At + 1])); };
-	switch (Digits.Len())
+	auto Pair = [&Digits](int32 At) { return static_cast<uint8>(Digits[At] * 16 + Digits[At + 1]); };
+	switch (Digits.Num())
 	{
 	case 3:
-		return FColor(static_cast<uint8>(HexDigit(Digits[0]) * 17), static_cast<uint8>(HexDigit(Digits[1]) * 17), static_cast<uint8>(HexDigit(Digits[2]) * 17), 255);
+		return FColor(static_cast<uint8>(Digits[0] * 17), static_cast<uint8>(Digits[1] * 17), static_cast<uint8>(Digits[2] * 17), 255);
 	case 6:
 		return FColor(Pair(0), Pair(2), Pair(4), 255);
 	case 8:

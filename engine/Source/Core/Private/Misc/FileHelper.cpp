@@ -26,6 +26,12 @@ bool ReadAll(const char* Filename, std::string& Out)
 	{
 		return false;
 	}
+	// Text and byte arrays count their length in 32 bits; a larger file cannot be held, so it is not read.
+	if (Info.st_size > static_cast<off_t>(INT32_MAX))
+	{
+		UE_LOG(LogCore, Warning, "Could not read %s: %d bytes is more than a file may hold here", Filename, static_cast<int64>(Info.st_size));
+		return false;
+	}
 	FILE* File = std::fopen(Filename, "rb");
 	if (!File)
 	{
@@ -33,11 +39,11 @@ bool ReadAll(const char* Filename, std::string& Out)
 	}
 	char Buffer[65536];
 	size_t Got = 0;
-	while ((Got = std::fread(Buffer, 1, sizeof(Buffer), File)) > 0)
+	while ((Got = std::fread(Buffer, 1, sizeof(Buffer), File)) > 0 && Out.size() <= static_cast<size_t>(INT32_MAX))
 	{
 		Out.append(Buffer, Got);
 	}
-	const bool bOk = !std::ferror(File);
+	const bool bOk = !std::ferror(File) && Out.size() <= static_cast<size_t>(INT32_MAX);
 	std::fclose(File);
 	return bOk;
 }

@@ -100,7 +100,8 @@ public:
 	static FString Format(const char* Fmt, const Args&... InArgs) { return Printf(Fmt, InArgs...); }
 
 	static FString FromInt(int64 Value) { return FString(std::to_string(Value)); }
-	// Shortest decimal text that reads back to the same double, with at least MinFractionalDigits digits after the point.
+	// The number with six digits after the point ("%f"), trailing zeros dropped down to MinFractionalDigits
+	// (and the point with them when none is left).
 	static FString SanitizeFloat(double Value, int32 MinFractionalDigits = 1);
 	static FString Join(const TArray<FString>& Items, const char* Separator);
 	static FString ChrN(int32 Count, char Ch) { return FString(std::string(static_cast<size_t>(Count < 0 ? 0 : Count), Ch)); }
