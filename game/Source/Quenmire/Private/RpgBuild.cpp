@@ -1,0 +1,122 @@
+#include "RpgBuild.h"
+
+#include "Dom/JsonObject.h"
+#include "Engine/GameInstance.h"
+#include "Engine/World.h"
+#include "Misc/CommandLine.h"
+#include "Misc/FileHelper.h"
+#include "Misc/Paths.h"
+#include "Quenmire.h"
+#include "Serialization/JsonReader.h"
+#include "Serialization/JsonSerializer.h"
+
+namespace
+{
+URpgNetworkErrorSubsystem* FindErrors(const UObject* WorldContext)
+{
+	const UWorld* World = WorldContext ? WorldContext->GetWorld() : nullptr;
+	UGameInstance* GameInstance = World ? World->GetGameInstance() : nullptr;
+	if (!GameInstance && WorldContext)
+	{
+		GameInstance = Cast<UGameInstance>(const_cast<UObject*>(WorldContext));
+	}
+	return GameInstance ? GameInstance->GetSubsystem<URpgNetworkErrorSubsystem>() : nullptr;
+}
+} // namespace
+
+namespace RpgBuild
+{
+FString TitleLine()
+{
+	return FString::Printf("%s, %s", DisplayTitle, DisplayVersion);
+}
+
+FString DefaultServerHost()
+{
+	static const FString Fallback = "localhost";
+	FString Text;
+	if (!FFileHelper::LoadFileToString(Text, FPaths::Combine(FPaths::ProjectConfigDir(), "DefaultGame.json")))
+	{
+		return Fallback;
+	}
+	TSharedPtr<FJsonObject> Root;
+	FString Host;
+	if (!FJsonSerializer::Deserialize(TJsonReaderFactory<>::Create(Text), Root) || !Root || !Root->TryGetStringField("DefaultServer", Host) || Host.TrimStartAndEnd().IsEmpty())
+	{
+		UE_LOG(LogQuenmire, Warning, "Config/DefaultGame.json names no DefaultServer; joining %s", *Fallback);
+		return Fallback;
+	}
+	return Host.TrimStartAndEnd();
+}
+
+void RecordNetworkError(const UObject* WorldContext, const FString& Kind, const FString& Detail)
+{
+	FString Line = Detail.TrimStartAndEnd();
+	for (int32 i = 0; i < Line.Len(); ++i)
+	{
+		if (Line[i] == '\n' || Line[i] == '\r')
+		{
+			Line = Line.Left(i);
+			break;
+		}
+	}
+	const FString Error = Line.IsEmpty() ? Kind : FString::Printf("%s: %s", *Kind, *Line);
+	if (URpgNetworkErrorSubsystem* Errors = FindErrors(WorldContext))
+	{
+		Errors->LastNetworkError = Error;
+	}
+	UE_LOG(LogQuenmire, Warning, "%s", *Error);
+}
+
+FString TakeNetworkError(const UObject* WorldContext)
+{
+	URpgNetworkErrorSubsystem* Errors = FindErrors(WorldContext);
+	if (!Errors)
+	{
+		return FString();
+	}
+	FString Error = Errors->LastNetworkError;
+	Errors->LastNetworkError.Empty();
+	return Error;
+}
+
+FString LoadLegalText(const FString& FileName)
+{
+	FString Path;
+	FString Text;
+	if (!FPaths::CombineChecked(FPaths::ProjectContentDir(), {"Legal", FileName}, Path) || !FFileHelper::LoadFileToString(Text, Path))
+	{
+		return FString();
+	}
+	Text.ReplaceInline("\r\n", "\n");
+	Text.ReplaceInline("{game}", DisplayTitle);
+	Text.ReplaceInline("{version}", DisplayVersion);
+	Text.ReplaceInline("{server}", *DefaultServerHost());
+	return Text;
+}
+
+bool HasSwitchIn(const FString& CommandLine, const FString& Name)
+{
+	TArray<FString> Tokens;
+	CommandLine.Replace("\t", " ").ParseIntoArray(Tokens, " ", true);
+	const FString Prefixed = FString("Rpg") + Name;
+	for (const FString& Token : Tokens)
+	{
+		FString Piece = Token.TrimQuotes();
+		while (!Piece.IsEmpty() && (Piece[0] == '-' || Piece[0] == '/'))
+		{
+			Piece = Piece.RightChop(1);
+		}
+		if (Piece.Equals(Name, ESearchCase::IgnoreCase) || Piece.Equals(Prefixed, ESearchCase::IgnoreCase))
+		{
+			return true;
+		}
+	}
+	return false;
+}
+
+bool HasCommandLineSwitch(const FString& Name)
+{
+	return HasSwitchIn(FCommandLine::Get(), Name);
+}
+} // namespace RpgBuild
