@@ -8,8 +8,12 @@ class AGameStateBase;
 class APawn;
 class APlayerCameraManager;
 class APlayerController;
+class UAudioComponent;
 class UGameInstance;
 class UObject;
+class USoundAttenuation;
+class USoundBase;
+class USoundConcurrency;
 class UWorld;
 
 class UGameplayStatics
@@ -30,6 +34,14 @@ public:
 	static bool HasOption(const FString& Options, const FString& Key);
 	static FString ParseOption(const FString& Options, const FString& Key);
 	static double GetTimeSeconds(const UObject* WorldContextObject);
+
+	// Sound. These are defined by the Audio module: a caller links Audio.
+	// A located sound at Location; null without a sound, a world or an audio device.
+	static UAudioComponent* SpawnSoundAtLocation(const UObject* WorldContextObject, USoundBase* Sound, FVector Location, FRotator Rotation = FRotator::ZeroRotator, float VolumeMultiplier = 1.0f, float PitchMultiplier = 1.0f, float StartTime = 0.0f, USoundAttenuation* AttenuationSettings = nullptr, USoundConcurrency* ConcurrencySettings = nullptr, bool bAutoDestroy = true);
+	// A 2-D sound, started at once.
+	static UAudioComponent* SpawnSound2D(const UObject* WorldContextObject, USoundBase* Sound, float VolumeMultiplier = 1.0f, float PitchMultiplier = 1.0f, float StartTime = 0.0f, USoundConcurrency* ConcurrencySettings = nullptr, bool bPersistAcrossLevelTransition = false, bool bAutoDestroy = true);
+	// A 2-D sound made ready but not started (Play or FadeIn starts it).
+	static UAudioComponent* CreateSound2D(const UObject* WorldContextObject, USoundBase* Sound, float VolumeMultiplier = 1.0f, float PitchMultiplier = 1.0f, float StartTime = 0.0f, USoundConcurrency* ConcurrencySettings = nullptr, bool bPersistAcrossLevelTransition = false, bool bAutoDestroy = true);
 };
 
 namespace EQuitPreference

@@ -1,0 +1,56 @@
+#include "AudioDeviceSubsystem.h"
+
+#include "AudioLog.h"
+#include "Camera/PlayerCameraManager.h"
+#include "Engine/GameInstance.h"
+#include "Engine/World.h"
+#include "GameFramework/PlayerController.h"
+#include "Misc/CommandLine.h"
+
+void UAudioDeviceSubsystem::Initialize(FSubsystemCollectionBase& Collection)
+{
+	Super::Initialize(Collection);
+	const UGameInstance* GameInstance = GetGameInstance();
+	const bool bDedicated = GameInstance && GameInstance->IsDedicatedServerInstance();
+	Device = FAudioDevice::Create(FAudioDevice::ChooseBackend(FCommandLine::Get(), bDedicated));
+}
+
+void UAudioDeviceSubsystem::Deinitialize()
+{
+	Device.reset();
+	Super::Deinitialize();
+}
+
+void UAudioDeviceSubsystem::Tick(float DeltaSeconds)
+{
+	if (!Device)
+	{
+		return;
+	}
+	const UGameInstance* GameInstance = GetGameInstance();
+	const APlayerController* PC = GameInstance ? GameInstance->GetFirstLocalPlayerController() : nullptr;
+	if (PC && IsValid(PC->PlayerCameraManager))
+	{
+		const FMinimalViewInfo& View = PC->PlayerCameraManager->GetCameraCacheView();
+		Device->Tick(DeltaSeconds, &View.Location, &View.Rotation);
+	}
+	else
+	{
+		Device->Tick(DeltaSeconds);
+	}
+}
+
+UAudioDeviceSubsystem* UAudioDeviceSubsystem::Get(const UObject* WorldContextObject)
+{
+	if (!WorldContextObject)
+	{
+		return nullptr;
+	}
+	if (const UGameInstance* GameInstance = Cast<UGameInstance>(WorldContextObject))
+	{
+		return GameInstance->GetSubsystem<UAudioDeviceSubsystem>();
+	}
+	const UWorld* World = WorldContextObject->GetWorld();
+	const UGameInstance* GameInstance = World ? World->GetGameInstance() : nullptr;
+	return GameInstance ? GameInstance->GetSubsystem<UAudioDeviceSubsystem>() : nullptr;
+}
