@@ -1,0 +1,44 @@
+#include "InputTestFixture.h"
+
+namespace
+{
+// The project settings name these classes; the controller makes them by name and, on its side, knows
+// only UInputComponent and UPlayerInput.
+TEST(InputClasses, TheSettingsNamesFindTheEnhancedInputClasses)
+{
+	UClass* Component = UClass::FindClass(FString("EnhancedInputComponent"));
+	ASSERT_NE(Component, nullptr);
+	EXPECT_EQ(Component, UEnhancedInputComponent::StaticClass());
+	EXPECT_TRUE(Component->IsChildOf(UInputComponent::StaticClass()));
+
+	UClass* PlayerInput = UClass::FindClass(FString("EnhancedPlayerInput"));
+	ASSERT_NE(PlayerInput, nullptr);
+	EXPECT_EQ(PlayerInput, UEnhancedPlayerInput::StaticClass());
+	EXPECT_TRUE(PlayerInput->IsChildOf(UPlayerInput::StaticClass()));
+	EXPECT_FALSE(PlayerInput->IsAbstract());
+}
+
+TEST_F(InputFixture, TheControllerSideWorksThroughTheBaseClasses)
+{
+	UInputAction* Menu = MakeAction("Menu", EInputActionValueType::Boolean);
+	Context->MapKey(Menu, EKeys::Escape);
+	Component->BindAction(Menu, ETriggerEvent::Started, Listener, &UInputTestListener::OnStarted);
+	PlayerInput->AddMappingContext(Context, 0);
+
+	UPlayerInput* Base = PlayerInput;
+	UInputComponent* BaseComponent = Component;
+	Press(EKeys::Escape);
+	Base->ProcessInputStack({BaseComponent}, 1.0f / 60.0f, false);
+	EXPECT_EQ(Listener->TakeCalls(), FString("Started"));
+	EXPECT_TRUE(Base->WasJustPressed(EKeys::Escape));
+	EXPECT_TRUE(Base->IsPressed(FName("escape")));
+
+	// A paused game keeps the key state but calls no handler.
+	Release(EKeys::Escape);
+	Frame();
+	Press(EKeys::Escape);
+	Base->ProcessInputStack({BaseComponent}, 1.0f / 60.0f, true);
+	EXPECT_EQ(Listener->TakeCalls(), FString(""));
+	EXPECT_TRUE(Base->WasJustPressed(EKeys::Escape));
+}
+} // namespace
