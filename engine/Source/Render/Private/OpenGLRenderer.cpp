@@ -1,0 +1,1382 @@
+#include "BasicShapes.h"
+#include "Components/PrimitiveComponent.h"
+#include "Components/ProceduralMeshComponent.h"
+#include "Engine/Canvas.h"
+#include "Engine/Texture2D.h"
+#include "GameFramework/HUD.h"
+#include "Misc/FileHelper.h"
+#include "Misc/Paths.h"
+#include "Render/Renderer.h"
+#include "UObject/WeakObjectPtr.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <stb_truetype.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+DEFINE_LOG_CATEGORY_STATIC(LogOpenGL, Log, All);
+
+namespace
+{
+constexpr int32 MaxPointLights = 16;
+
+// The sun's and the sky's intensities as the template level gives them (10 and 1) come out near 1.
+constexpr float SunScale = 0.1f;
+constexpr float SkyScale = 0.5f;
+// A 60 cd lamp lights its centre about as strongly as the sun.
+constexpr float CandelaScale = 1.0f / 60.0f;
+
+const char* MeshVertexShader = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUV;
+layout(location = 3) in mat4 aModel;
+layout(location = 7) in mat3 aNormalMatrix;
+uniform mat4 uViewProj;
+out vec3 vRel;
+out vec3 vNormal;
+out vec2 vUV;
+void main()
+{
+	vec4 World = aModel * vec4(aPos, 1.0);
+	vRel = World.xyz;
+	vNormal = aNormalMatrix * aNormal;
+	vUV = aUV;
+	gl_Position = uViewProj * World;
+}
+)";
+
+const char* MeshFragmentShader = R"(#version 330 core
+in vec3 vRel;
+in vec3 vNormal;
+in vec2 vUV;
+uniform int uShading;
+uniform vec4 uColor;
+uniform sampler2D uTex0;
+uniform sampler2D uTex1;
+uniform bool uHasTex0;
+uniform bool uHasTex1;
+uniform float uTileMetres;
+uniform float uFarMix;
+uniform float uVariety;
+uniform vec3 uViewOrigin;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+uniform vec3 uSkyUpper;
+uniform vec3 uSkyLower;
+uniform int uNumPoints;
+uniform vec3 uPointPos[16];
+uniform vec3 uPointColor[16];
+uniform float uPointRadius[16];
+out vec4 oColor;
+
+vec3 Lighting(vec3 N)
+{
+	vec3 L = mix(uSkyLower, uSkyUpper, clamp(N.z * 0.5 + 0.5, 0.0, 1.0));
+	L += uSunColor * max(dot(N, -uSunDir), 0.0);
+	for (int i = 0; i < uNumPoints; ++i)
+	{
+		vec3 D = uPointPos[i] - vRel;
+		float Dist = length(D);
+		float Window = clamp(1.0 - pow(Dist / max(uPointRadius[i], 1.0), 4.0), 0.0, 1.0);
+		float Atten = Window * Window / (1.0 + Dist * Dist / 90000.0);
+		L += uPointColor[i] * Atten * max(dot(N, D / max(Dist, 0.001)), 0.0);
+	}
+	return L;
+}
+
+void main()
+{
+	vec3 N = normalize(vNormal);
+	if (uShading == 1)
+	{
+		vec4 T = (uHasTex0 ? texture(uTex0, vUV) : vec4(1.0)) * uColor;
+		if (T.a < 0.5)
+		{
+			discard;
+		}
+		oColor = vec4(T.rgb, 1.0);
+		return;
+	}
+	vec4 Base = uColor;
+	if (uShading == 2)
+	{
+		// The ground tiles in world space; its UVs only count cells.
+		vec2 UV = (vRel.xy + uViewOrigin.xy) / (max(uTileMetres, 0.01) * 100.0);
+		vec3 G = vec3(1.0);
+		if (uHasTex0)
+		{
+			G = texture(uTex0, UV).rgb;
+			G = mix(G, texture(uTex0, UV * 0.23).rgb, uFarMix * smoothstep(1500.0, 9000.0, length(vRel)));
+			G *= 1.0 + uVariety * (texture(uTex0, UV * 0.061 + 0.37).g - 0.5) * 0.5;
+		}
+		if (uHasTex1)
+		{
+			G = mix(G, texture(uTex1, UV * 0.5).rgb, clamp((1.0 - N.z) * 3.0, 0.0, 1.0));
+		}
+		Base.rgb *= G;
+	}
+	oColor = vec4(Base.rgb * Lighting(N), Base.a);
+}
+)";
+
+const char* LineVertexShader = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec4 aColor;
+layout(location = 2) in float aThickness;
+uniform mat4 uViewProj;
+out vec4 gColor;
+out float gThickness;
+void main()
+{
+	gColor = aColor;
+	gThickness = aThickness;
+	gl_Position = uViewProj * vec4(aPos, 1.0);
+}
+)";
+
+// Core profile lines are one pixel wide: each segment becomes a quad its thickness wide on screen,
+// first cut at the near side so an end behind the camera does not flip it.
+const char* LineGeometryShader = R"(#version 330 core
+layout(lines) in;
+layout(triangle_strip, max_vertices = 4) out;
+in vec4 gColor[];
+in float gThickness[];
+uniform vec2 uViewportSize;
+out vec4 vColor;
+void main()
+{
+	const float Near = 0.001;
+	vec4 A = gl_in[0].gl_Position;
+	vec4 B = gl_in[1].gl_Position;
+	if (A.w < Near && B.w < Near)
+	{
+		return;
+	}
+	if (A.w < Near)
+	{
+		A = mix(A, B, (Near - A.w) / (B.w - A.w));
+	}
+	else if (B.w < Near)
+	{
+		B = mix(B, A, (Near - B.w) / (A.w - B.w));
+	}
+	vec2 Dir = (B.xy / B.w - A.xy / A.w) * uViewportSize;
+	float Len = length(Dir);
+	vec2 Perp = Len > 0.0001 ? vec2(-Dir.y, Dir.x) / Len : vec2(0.0, 1.0);
+	vec2 Offset = Perp * max(gThickness[0], 1.0) / uViewportSize;
+	vColor = gColor[0];
+	gl_Position = vec4(A.xy + Offset * A.w, A.zw);
+	EmitVertex();
+	gl_Position = vec4(A.xy - Offset * A.w, A.zw);
+	EmitVertex();
+	vColor = gColor[1];
+	gl_Position = vec4(B.xy + Offset * B.w, B.zw);
+	EmitVertex();
+	gl_Position = vec4(B.xy - Offset * B.w, B.zw);
+	EmitVertex();
+	EndPrimitive();
+}
+)";
+
+const char* LineFragmentShader = R"(#version 330 core
+in vec4 vColor;
+out vec4 oColor;
+void main()
+{
+	oColor = vColor;
+}
+)";
+
+const char* CanvasVertexShader = R"(#version 330 core
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUV;
+layout(location = 2) in vec4 aColor;
+uniform vec2 uCanvasSize;
+out vec2 vUV;
+out vec4 vColor;
+void main()
+{
+	vUV = aUV;
+	vColor = aColor;
+	gl_Position = vec4(aPos.x / uCanvasSize.x * 2.0 - 1.0, 1.0 - aPos.y / uCanvasSize.y * 2.0, 0.0, 1.0);
+}
+)";
+
+const char* CanvasFragmentShader = R"(#version 330 core
+in vec2 vUV;
+in vec4 vColor;
+uniform sampler2D uTex;
+uniform bool uAlphaOnly;
+out vec4 oColor;
+void main()
+{
+	vec4 T = texture(uTex, vUV);
+	if (uAlphaOnly)
+	{
+		T = vec4(1.0, 1.0, 1.0, T.r);
+	}
+	oColor = T * vColor;
+}
+)";
+
+GLuint CompileShader(GLenum Type, const char* Source, FString& OutError)
+{
+	const GLuint Shader = glCreateShader(Type);
+	glShaderSource(Shader, 1, &Source, nullptr);
+	glCompileShader(Shader);
+	GLint Ok = 0;
+	glGetShaderiv(Shader, GL_COMPILE_STATUS, &Ok);
+	if (!Ok)
+	{
+		char Log[2048] = {};
+		glGetShaderInfoLog(Shader, sizeof(Log) - 1, nullptr, Log);
+		OutError = FString::Printf("a shader did not compile: %s", Log);
+		glDeleteShader(Shader);
+		return 0;
+	}
+	return Shader;
+}
+
+GLuint LinkProgram(const char* VertexSource, const char* FragmentSource, FString& OutError, const char* GeometrySource = nullptr)
+{
+	const GLuint Vertex = CompileShader(GL_VERTEX_SHADER, VertexSource, OutError);
+	const GLuint Fragment = Vertex ? CompileShader(GL_FRAGMENT_SHADER, FragmentSource, OutError) : 0;
+	const GLuint Geometry = Fragment && GeometrySource ? CompileShader(GL_GEOMETRY_SHADER, GeometrySource, OutError) : 0;
+	if (!Vertex || !Fragment || (GeometrySource && !Geometry))
+	{
+		glDeleteShader(Vertex);
+		glDeleteShader(Fragment);
+		return 0;
+	}
+	const GLuint Program = glCreateProgram();
+	glAttachShader(Program, Vertex);
+	glAttachShader(Program, Fragment);
+	if (Geometry)
+	{
+		glAttachShader(Program, Geometry);
+	}
+	glLinkProgram(Program);
+	glDeleteShader(Vertex);
+	glDeleteShader(Fragment);
+	glDeleteShader(Geometry);
+	GLint Ok = 0;
+	glGetProgramiv(Program, GL_LINK_STATUS, &Ok);
+	if (!Ok)
+	{
+		char Log[2048] = {};
+		glGetProgramInfoLog(Program, sizeof(Log) - 1, nullptr, Log);
+		OutError = FString::Printf("a shader program did not link: %s", Log);
+		glDeleteProgram(Program);
+		return 0;
+	}
+	return Program;
+}
+
+// Per instance: a model matrix to view-origin-relative world space and its normal matrix.
+struct FInstanceGpu
+{
+	float Model[16];
+	float Normal[9];
+};
+
+void MakeInstance(const FTransform& Transform, const FVector& Origin, FInstanceGpu& Out)
+{
+	const FQuat Rotation = Transform.GetRotation();
+	const FVector Scale = Transform.GetScale3D();
+	const FVector Location = Transform.GetLocation() - Origin;
+	const FVector Axes[3] = {Rotation.RotateVector(FVector(1, 0, 0)), Rotation.RotateVector(FVector(0, 1, 0)), Rotation.RotateVector(FVector(0, 0, 1))};
+	const double S[3] = {Scale.X, Scale.Y, Scale.Z};
+	for (int32 Col = 0; Col < 3; ++Col)
+	{
+		const FVector Column = Axes[Col] * S[Col];
+		Out.Model[Col * 4 + 0] = static_cast<float>(Column.X);
+		Out.Model[Col * 4 + 1] = static_cast<float>(Column.Y);
+		Out.Model[Col * 4 + 2] = static_cast<float>(Column.Z);
+		Out.Model[Col * 4 + 3] = 0.0f;
+		// The inverse transpose of R*S is R*S^-1; a flattened axis keeps a huge but finite factor.
+		const double Inverse = std::fabs(S[Col]) > 1e-8 ? 1.0 / S[Col] : 1e8;
+		const FVector NormalColumn = Axes[Col] * Inverse;
+		Out.Normal[Col * 3 + 0] = static_cast<float>(NormalColumn.X);
+		Out.Normal[Col * 3 + 1] = static_cast<float>(NormalColumn.Y);
+		Out.Normal[Col * 3 + 2] = static_cast<float>(NormalColumn.Z);
+	}
+	Out.Model[12] = static_cast<float>(Location.X);
+	Out.Model[13] = static_cast<float>(Location.Y);
+	Out.Model[14] = static_cast<float>(Location.Z);
+	Out.Model[15] = 1.0f;
+}
+
+uint64 HashBytes(uint64 Hash, const void* Data, size_t Size)
+{
+	const uint8* Bytes = static_cast<const uint8*>(Data);
+	size_t i = 0;
+	for (; i + 8 <= Size; i += 8)
+	{
+		uint64 Word;
+		std::memcpy(&Word, Bytes + i, 8);
+		Hash = (Hash ^ Word) * 0x100000001B3ull;
+		Hash ^= Hash >> 29;
+	}
+	for (; i < Size; ++i)
+	{
+		Hash = (Hash ^ Bytes[i]) * 0x100000001B3ull;
+	}
+	return Hash ^ Size;
+}
+
+uint64 HashSection(const FProcMeshSection& Section)
+{
+	uint64 Hash = 0xCBF29CE484222325ull;
+	Hash = HashBytes(Hash, Section.Vertices.GetData(), sizeof(FVector) * Section.Vertices.Num());
+	Hash = HashBytes(Hash, Section.Triangles.GetData(), sizeof(int32) * Section.Triangles.Num());
+	Hash = HashBytes(Hash, Section.Normals.GetData(), sizeof(FVector) * Section.Normals.Num());
+	Hash = HashBytes(Hash, Section.UV0.GetData(), sizeof(FVector2D) * Section.UV0.Num());
+	return Hash;
+}
+
+// Reads UTF-8 code points; a broken sequence gives U+FFFD for its first byte.
+TArray<uint32> DecodeUtf8(const FString& Text)
+{
+	TArray<uint32> Out;
+	const int32 Len = Text.Len();
+	for (int32 i = 0; i < Len;)
+	{
+		const uint8 C = static_cast<uint8>(Text[i]);
+		int32 Extra = C < 0x80 ? 0 : (C >> 5) == 0x6 ? 1 : (C >> 4) == 0xE ? 2 : (C >> 3) == 0x1E ? 3 : -1;
+		uint32 Code = Extra == 0 ? C : Extra == 1 ? (C & 0x1F) : Extra == 2 ? (C & 0x0F) : (C & 0x07);
+		bool bOk = Extra >= 0;
+		for (int32 k = 1; bOk && k <= Extra; ++k)
+		{
+			if (i + k >= Len || (static_cast<uint8>(Text[i + k]) & 0xC0) != 0x80)
+			{
+				bOk = false;
+				break;
+			}
+			Code = (Code << 6) | (static_cast<uint8>(Text[i + k]) & 0x3F);
+		}
+		if (!bOk)
+		{
+			Out.Add(0xFFFD);
+			++i;
+			continue;
+		}
+		Out.Add(Code);
+		i += Extra + 1;
+	}
+	return Out;
+}
+
+struct FCanvasVertex
+{
+	float X, Y, U, V, R, G, B, A;
+};
+
+struct FLineVertex
+{
+	float X, Y, Z, R, G, B, A, Thickness;
+};
+
+// A monospaced face baked once, drawn so that every character advances exactly as the canvas's default
+// text measure counts (8 pixels per character and 16 per line at scale 1).
+struct FFontAtlas
+{
+	static constexpr int32 AtlasSize = 1024;
+	static constexpr int32 FirstChar = 32;
+	static constexpr int32 NumChars = 224;
+	// Baked at Oversize times the measure's size, so large scales stay sharp.
+	static constexpr float Oversize = 4.0f;
+
+	bool bLoaded = false;
+	GLuint Texture = 0;
+	stbtt_bakedchar Chars[NumChars] = {};
+	// From the top of a line to the baseline, in baked pixels.
+	float Baseline = 0.0f;
+
+	bool Load(FString& OutReason)
+	{
+		static const char* Candidates[] = {
+			"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
+			"/usr/share/fonts/dejavu/DejaVuSansMono.ttf",
+		};
+		TArray<uint8> Bytes;
+		for (const char* Path : Candidates)
+		{
+			if (FPaths::FileExists(Path) && FFileHelper::LoadFileToArray(Bytes, Path) && Bytes.Num() > 0)
+			{
+				break;
+			}
+			Bytes.Reset();
+		}
+		if (Bytes.Num() == 0)
+		{
+			OutReason = "no DejaVu Sans Mono font is installed";
+			return false;
+		}
+		stbtt_fontinfo Info;
+		if (!stbtt_InitFont(&Info, Bytes.GetData(), stbtt_GetFontOffsetForIndex(Bytes.GetData(), 0)))
+		{
+			OutReason = "the font file could not be read";
+			return false;
+		}
+		int Ascent = 0, Descent = 0, LineGap = 0, Advance = 0, Bearing = 0;
+		stbtt_GetFontVMetrics(&Info, &Ascent, &Descent, &LineGap);
+		stbtt_GetCodepointHMetrics(&Info, 'M', &Advance, &Bearing);
+		if (Advance <= 0 || Ascent - Descent <= 0)
+		{
+			OutReason = "the font has no usable metrics";
+			return false;
+		}
+		const float Scale = 8.0f * Oversize / static_cast<float>(Advance);
+		const float PixelHeight = Scale * static_cast<float>(Ascent - Descent);
+		std::vector<uint8> Bitmap(static_cast<size_t>(AtlasSize) * AtlasSize);
+		if (stbtt_BakeFontBitmap(Bytes.GetData(), 0, PixelHeight, Bitmap.data(), AtlasSize, AtlasSize, FirstChar, NumChars, Chars) <= 0)
+		{
+			OutReason = "the font did not fit its atlas";
+			return false;
+		}
+		Baseline = (16.0f * Oversize - PixelHeight) * 0.5f + Scale * static_cast<float>(Ascent);
+		glGenTextures(1, &Texture);
+		glBindTexture(GL_TEXTURE_2D, Texture);
+		glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+		glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, AtlasSize, AtlasSize, 0, GL_RED, GL_UNSIGNED_BYTE, Bitmap.data());
+		glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+		glGenerateMipmap(GL_TEXTURE_2D);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+		bLoaded = true;
+		return true;
+	}
+};
+
+class FOpenGLRenderer final : public IRenderer
+{
+public:
+	~FOpenGLRenderer() override { Shutdown(); }
+
+	bool Init(const FRendererOptions& Options, FString& OutError);
+	bool IsNullRHI() const override { return false; }
+	void BeginFrame() override;
+	void DrawWorld(const UWorld* World, const FMinimalViewInfo& View) override;
+	void DrawCanvas(const UCanvas& Canvas) override;
+	void EndFrame() override;
+	bool ReadPixels(FRenderImage& OutImage) override;
+	void* GetNativeWindow() const override { return Window; }
+	void* GetNativeContext() const override { return Context; }
+
+private:
+	struct FGpuMesh
+	{
+		GLuint Vao = 0;
+		GLuint Vbo = 0;
+		GLuint Ebo = 0;
+		GLsizei NumIndices = 0;
+	};
+	struct FSectionEntry
+	{
+		TWeakObjectPtr<UPrimitiveComponent> Component;
+		uint64 Hash = 0;
+		FGpuMesh Mesh;
+		uint64 LastUsedFrame = 0;
+	};
+	struct FTextureEntry
+	{
+		TWeakObjectPtr<UTexture> Texture;
+		int32 Version = -1;
+		GLuint Name = 0;
+		uint64 LastUsedFrame = 0;
+	};
+	struct FMeshUniforms
+	{
+		GLint ViewProj, Shading, Color, Tex0, Tex1, HasTex0, HasTex1, TileMetres, FarMix, Variety, ViewOrigin;
+		GLint SunDir, SunColor, SkyUpper, SkyLower, NumPoints, PointPos, PointColor, PointRadius;
+	};
+
+	void Shutdown();
+	bool CreateTargets(FString& OutError);
+	void CreateMesh(FGpuMesh& Mesh, const float* Vertices, int32 NumVertices, const uint32* Indices, int32 NumIndices);
+	void DestroyMesh(FGpuMesh& Mesh);
+	const FGpuMesh* GetSectionMesh(const FMeshDraw& Draw);
+	GLuint GetTexture(UTexture* Texture);
+	void SetLightUniforms();
+	void DrawMeshes(bool bTranslucent);
+	void DrawDebugLines();
+	void DrawDebugStrings();
+	void AddQuad(float X0, float Y0, float X1, float Y1, float U0, float V0, float U1, float V1, const FLinearColor& Color);
+	void AddText(const FString& Text, float X, float Y, float Scale, const FLinearColor& Color);
+	void SetCanvasBatch(GLuint Texture, bool bAlphaOnly, uint8 BlendMode);
+	void FlushCanvas();
+	void BeginCanvas(float ClipX, float ClipY);
+	void EndCanvas();
+	void CollectGarbage();
+
+	SDL_Window* Window = nullptr;
+	SDL_GLContext Context = nullptr;
+	bool bVideoStarted = false;
+	GLuint Framebuffer = 0;
+	GLuint ColorBuffer = 0;
+	GLuint DepthBuffer = 0;
+	GLuint MeshProgram = 0;
+	GLuint LineProgram = 0;
+	GLuint CanvasProgram = 0;
+	FMeshUniforms MeshU = {};
+	GLint LineViewProj = -1;
+	GLint LineViewportU = -1;
+	GLint CanvasSizeU = -1;
+	GLint CanvasTexU = -1;
+	GLint CanvasAlphaOnlyU = -1;
+	FGpuMesh Shapes[5];
+	GLuint InstanceBuffer = 0;
+	GLuint LineVao = 0;
+	GLuint LineVbo = 0;
+	GLuint CanvasVao = 0;
+	GLuint CanvasVbo = 0;
+	GLuint WhiteTexture = 0;
+	FFontAtlas Font;
+	bool bWarnedNoFont = false;
+	std::map<std::pair<const UPrimitiveComponent*, int32>, FSectionEntry> SectionCache;
+	std::unordered_map<const UTexture*, FTextureEntry> TextureCache;
+	std::vector<FInstanceGpu> InstanceScratch;
+	std::vector<FCanvasVertex> CanvasVertices;
+	GLuint BatchTexture = 0;
+	bool bBatchAlphaOnly = false;
+	uint8 BatchBlend = BLEND_Translucent;
+	bool bFrameOpen = false;
+};
+
+bool FOpenGLRenderer::Init(const FRendererOptions& Options, FString& OutError)
+{
+	Width = FMath::Clamp(Options.Width, 1, 8192);
+	Height = FMath::Clamp(Options.Height, 1, 8192);
+	if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+	{
+		OutError = FString::Printf("SDL could not start its video: %s", SDL_GetError());
+		return false;
+	}
+	bVideoStarted = true;
+	SDL_GL_ResetAttributes();
+	SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+	SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+	SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+	SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+	const Uint32 Flags = SDL_WINDOW_OPENGL | (Options.bHiddenWindow ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+	Window = SDL_CreateWindow(*Options.WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, Width, Height, Flags);
+	if (!Window)
+	{
+		OutError = FString::Printf("SDL could not open a window (video driver %s): %s", SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "none", SDL_GetError());
+		return false;
+	}
+	Context = SDL_GL_CreateContext(Window);
+	if (!Context)
+	{
+		OutError = FString::Printf("no OpenGL 3.3 core context: %s", SDL_GetError());
+		return false;
+	}
+	if (SDL_GL_MakeCurrent(Window, Context) != 0)
+	{
+		OutError = FString::Printf("the OpenGL context could not be made current: %s", SDL_GetError());
+		return false;
+	}
+	if (epoxy_gl_version() < 33)
+	{
+		OutError = FString::Printf("OpenGL %d.%d is below 3.3", epoxy_gl_version() / 10, epoxy_gl_version() % 10);
+		return false;
+	}
+	// Pacing is the loop's; a missing vsync is no failure.
+	SDL_GL_SetSwapInterval(Options.bVSync ? 1 : 0);
+
+	if (!CreateTargets(OutError))
+	{
+		return false;
+	}
+	MeshProgram = LinkProgram(MeshVertexShader, MeshFragmentShader, OutError);
+	LineProgram = MeshProgram ? LinkProgram(LineVertexShader, LineFragmentShader, OutError, LineGeometryShader) : 0;
+	CanvasProgram = LineProgram ? LinkProgram(CanvasVertexShader, CanvasFragmentShader, OutError) : 0;
+	if (!CanvasProgram)
+	{
+		return false;
+	}
+	auto U = [this](const char* Name) { return glGetUniformLocation(MeshProgram, Name); };
+	MeshU = {U("uViewProj"), U("uShading"), U("uColor"), U("uTex0"), U("uTex1"), U("uHasTex0"), U("uHasTex1"), U("uTileMetres"), U("uFarMix"), U("uVariety"), U("uViewOrigin"),
+	         U("uSunDir"), U("uSunColor"), U("uSkyUpper"), U("uSkyLower"), U("uNumPoints"), U("uPointPos"), U("uPointColor"), U("uPointRadius")};
+	LineViewProj = glGetUniformLocation(LineProgram, "uViewProj");
+	LineViewportU = glGetUniformLocation(LineProgram, "uViewportSize");
+	CanvasSizeU = glGetUniformLocation(CanvasProgram, "uCanvasSize");
+	CanvasTexU = glGetUniformLocation(CanvasProgram, "uTex");
+	CanvasAlphaOnlyU = glGetUniformLocation(CanvasProgram, "uAlphaOnly");
+
+	glGenBuffers(1, &InstanceBuffer);
+	for (int32 i = 0; i < 5; ++i)
+	{
+		const FShapeGeometry Geometry = BuildBasicShape(static_cast<EBasicShape>(i));
+		CreateMesh(Shapes[i], Geometry.Vertices.data(), Geometry.NumVertices(), Geometry.Indices.data(), static_cast<int32>(Geometry.Indices.size()));
+	}
+
+	glGenVertexArrays(1, &LineVao);
+	glGenBuffers(1, &LineVbo);
+	glBindVertexArray(LineVao);
+	glBindBuffer(GL_ARRAY_BUFFER, LineVbo);
+	glEnableVertexAttribArray(0);
+	glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(FLineVertex), reinterpret_cast<void*>(0));
+	glEnableVertexAttribArray(1);
+	glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(FLineVertex), reinterpret_cast<void*>(3 * sizeof(float)));
+	glEnableVertexAttribArray(2);
+	glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, sizeof(FLineVertex), reinterpret_cast<void*>(7 * sizeof(float)));
+
+	glGenVertexArrays(1, &CanvasVao);
+	glGenBuffers(1, &CanvasVbo);
+	glBindVertexArray(CanvasVao);
+	glBindBuffer(GL_ARRAY_BUFFER, CanvasVbo);
+	glEnableVertexAttribArray(0);
+	glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(FCanvasVertex), reinterpret_cast<void*>(0));
+	glEnableVertexAttribArray(1);
+	glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(FCanvasVertex), reinterpret_cast<void*>(2 * sizeof(float)));
+	glEnableVertexAttribArray(2);
+	glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(FCanvasVertex), reinterpret_cast<void*>(4 * sizeof(float)));
+	glBindVertexArray(0);
+
+	const uint8 White[4] = {255, 255, 255, 255};
+	glGenTextures(1, &WhiteTexture);
+	glBindTexture(GL_TEXTURE_2D, WhiteTexture);
+	glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, White);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+	FString FontReason;
+	if (!Font.Load(FontReason))
+	{
+		UE_LOG(LogOpenGL, Warning, "Canvas text is not drawn: %s", *FontReason);
+	}
+
+	if (const GLenum Error = glGetError(); Error != GL_NO_ERROR)
+	{
+		OutError = FString::Printf("OpenGL reported error 0x%x while starting", static_cast<uint32>(Error));
+		return false;
+	}
+	UE_LOG(LogOpenGL, Display, "OpenGL renderer: %s, %s (video driver %s), %dx%d", reinterpret_cast<const char*>(glGetString(GL_RENDERER)), reinterpret_cast<const char*>(glGetString(GL_VERSION)), SDL_GetCurrentVideoDriver(), Width, Height);
+	return true;
+}
+
+bool FOpenGLRenderer::CreateTargets(FString& OutError)
+{
+	// The frame is drawn into an sRGB target of our own: blending happens on linear colours, and a
+	// screenshot reads the same pixels whatever the window system gives.
+	glGenFramebuffers(1, &Framebuffer);
+	glGenRenderbuffers(1, &ColorBuffer);
+	glGenRenderbuffers(1, &DepthBuffer);
+	glBindRenderbuffer(GL_RENDERBUFFER, ColorBuffer);
+	glRenderbufferStorage(GL_RENDERBUFFER, GL_SRGB8_ALPHA8, Width, Height);
+	glBindRenderbuffer(GL_RENDERBUFFER, DepthBuffer);
+	glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, Width, Height);
+	glBindFramebuffer(GL_FRAMEBUFFER, Framebuffer);
+	glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, ColorBuffer);
+	glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, DepthBuffer);
+	const GLenum Status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+	glBindFramebuffer(GL_FRAMEBUFFER, 0);
+	if (Status != GL_FRAMEBUFFER_COMPLETE)
+	{
+		OutError = FString::Printf("the %dx%d frame target is incomplete (0x%x)", Width, Height, static_cast<uint32>(Status));
+		return false;
+	}
+	return true;
+}
+
+void FOpenGLRenderer::CreateMesh(FGpuMesh& Mesh, const float* Vertices, int32 NumVertices, const uint32* Indices, int32 NumIndices)
+{
+	glGenVertexArrays(1, &Mesh.Vao);
+	glGenBuffers(1, &Mesh.Vbo);
+	glGenBuffers(1, &Mesh.Ebo);
+	glBindVertexArray(Mesh.Vao);
+	glBindBuffer(GL_ARRAY_BUFFER, Mesh.Vbo);
+	glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(NumVertices) * 8 * sizeof(float), Vertices, GL_STATIC_DRAW);
+	glEnableVertexAttribArray(0);
+	glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float), reinterpret_cast<void*>(0));
+	glEnableVertexAttribArray(1);
+	glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+	glEnableVertexAttribArray(2);
+	glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 8 * sizeof(float), reinterpret_cast<void*>(6 * sizeof(float)));
+	glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, Mesh.Ebo);
+	glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(NumIndices) * sizeof(uint32), Indices, GL_STATIC_DRAW);
+	// Every mesh reads its instances from the one stream buffer.
+	glBindBuffer(GL_ARRAY_BUFFER, InstanceBuffer);
+	for (int32 Col = 0; Col < 4; ++Col)
+	{
+		glEnableVertexAttribArray(3 + Col);
+		glVertexAttribPointer(3 + Col, 4, GL_FLOAT, GL_FALSE, sizeof(FInstanceGpu), reinterpret_cast<void*>(offsetof(FInstanceGpu, Model) + Col * 4 * sizeof(float)));
+		glVertexAttribDivisor(3 + Col, 1);
+	}
+	for (int32 Col = 0; Col < 3; ++Col)
+	{
+		glEnableVertexAttribArray(7 + Col);
+		glVertexAttribPointer(7 + Col, 3, GL_FLOAT, GL_FALSE, sizeof(FInstanceGpu), reinterpret_cast<void*>(offsetof(FInstanceGpu, Normal) + Col * 3 * sizeof(float)));
+		glVertexAttribDivisor(7 + Col, 1);
+	}
+	glBindVertexArray(0);
+	Mesh.NumIndices = NumIndices;
+}
+
+void FOpenGLRenderer::DestroyMesh(FGpuMesh& Mesh)
+{
+	glDeleteVertexArrays(1, &Mesh.Vao);
+	glDeleteBuffers(1, &Mesh.Vbo);
+	glDeleteBuffers(1, &Mesh.Ebo);
+	Mesh = FGpuMesh();
+}
+
+void FOpenGLRenderer::Shutdown()
+{
+	if (Context && Window)
+	{
+		SDL_GL_MakeCurrent(Window, Context);
+		for (auto& Pair : SectionCache)
+		{
+			DestroyMesh(Pair.second.Mesh);
+		}
+		SectionCache.clear();
+		for (auto& Pair : TextureCache)
+		{
+			glDeleteTextures(1, &Pair.second.Name);
+		}
+		TextureCache.clear();
+		for (FGpuMesh& Mesh : Shapes)
+		{
+			if (Mesh.Vao)
+			{
+				DestroyMesh(Mesh);
+			}
+		}
+		glDeleteBuffers(1, &InstanceBuffer);
+		glDeleteVertexArrays(1, &LineVao);
+		glDeleteBuffers(1, &LineVbo);
+		glDeleteVertexArrays(1, &CanvasVao);
+		glDeleteBuffers(1, &CanvasVbo);
+		glDeleteTextures(1, &WhiteTexture);
+		glDeleteTextures(1, &Font.Texture);
+		glDeleteProgram(MeshProgram);
+		glDeleteProgram(LineProgram);
+		glDeleteProgram(CanvasProgram);
+		glDeleteFramebuffers(1, &Framebuffer);
+		glDeleteRenderbuffers(1, &ColorBuffer);
+		glDeleteRenderbuffers(1, &DepthBuffer);
+	}
+	if (Context)
+	{
+		SDL_GL_DeleteContext(Context);
+		Context = nullptr;
+	}
+	if (Window)
+	{
+		SDL_DestroyWindow(Window);
+		Window = nullptr;
+	}
+	if (bVideoStarted)
+	{
+		SDL_QuitSubSystem(SDL_INIT_VIDEO);
+		bVideoStarted = false;
+	}
+}
+
+const FOpenGLRenderer::FGpuMesh* FOpenGLRenderer::GetSectionMesh(const FMeshDraw& Draw)
+{
+	const FProcMeshSection& Section = *Draw.Section;
+	const auto Key = std::make_pair(Draw.Component, Draw.ElementIndex);
+	const uint64 Hash = HashSection(Section);
+	FSectionEntry& Entry = SectionCache[Key];
+	Entry.LastUsedFrame = Frame.FrameNumber;
+	// A component freed and another made at the same address reads as stale, never as a match.
+	if (Entry.Mesh.Vao && Entry.Hash == Hash && Entry.Component.Get() == Draw.Component)
+	{
+		return &Entry.Mesh;
+	}
+	if (Entry.Mesh.Vao)
+	{
+		DestroyMesh(Entry.Mesh);
+	}
+	const int32 NumVertices = Section.Vertices.Num();
+	const bool bNormals = Section.Normals.Num() == NumVertices;
+	const bool bUVs = Section.UV0.Num() == NumVertices;
+	std::vector<float> Vertices;
+	Vertices.reserve(static_cast<size_t>(NumVertices) * 8);
+	for (int32 i = 0; i < NumVertices; ++i)
+	{
+		const FVector& P = Section.Vertices[i];
+		const FVector N = bNormals ? Section.Normals[i] : FVector(0.0, 0.0, 1.0);
+		const FVector2D UV = bUVs ? Section.UV0[i] : FVector2D(0.0, 0.0);
+		for (const double Value : {P.X, P.Y, P.Z, N.X, N.Y, N.Z, UV.X, UV.Y})
+		{
+			Vertices.push_back(static_cast<float>(Value));
+		}
+	}
+	std::vector<uint32> Indices;
+	Indices.reserve(Section.Triangles.Num());
+	for (int32 i = 0; i + 2 < Section.Triangles.Num(); i += 3)
+	{
+		const int32 A = Section.Triangles[i], B = Section.Triangles[i + 1], C = Section.Triangles[i + 2];
+		if (A >= 0 && B >= 0 && C >= 0 && A < NumVertices && B < NumVertices && C < NumVertices)
+		{
+			Indices.push_back(static_cast<uint32>(A));
+			Indices.push_back(static_cast<uint32>(B));
+			Indices.push_back(static_cast<uint32>(C));
+		}
+	}
+	CreateMesh(Entry.Mesh, Vertices.data(), NumVertices, Indices.data(), static_cast<int32>(Indices.size()));
+	Entry.Hash = Hash;
+	Entry.Component = const_cast<UPrimitiveComponent*>(Draw.Component);
+	return &Entry.Mesh;
+}
+
+GLuint FOpenGLRenderer::GetTexture(UTexture* Texture)
+{
+	const UTexture2D* Texture2D = Cast<UTexture2D>(Texture);
+	const FTexturePlatformData* Data = Texture2D ? Texture2D->GetPlatformData() : nullptr;
+	if (!Data || Data->Mips.Num() == 0 || (Data->PixelFormat != PF_B8G8R8A8 && Data->PixelFormat != PF_R8G8B8A8))
+	{
+		return 0;
+	}
+	FTextureEntry& Entry = TextureCache[Texture];
+	Entry.LastUsedFrame = Frame.FrameNumber;
+	if (Entry.Name && Entry.Version == Texture->ResourceVersion && Entry.Texture.Get() == Texture)
+	{
+		return Entry.Name;
+	}
+	if (!Entry.Name)
+	{
+		glGenTextures(1, &Entry.Name);
+	}
+	Entry.Texture = Texture;
+	Entry.Version = Texture->ResourceVersion;
+	glBindTexture(GL_TEXTURE_2D, Entry.Name);
+	const GLenum Format = Data->PixelFormat == PF_B8G8R8A8 ? GL_BGRA : GL_RGBA;
+	const GLint Internal = Texture->SRGB ? GL_SRGB8_ALPHA8 : GL_RGBA8;
+	// Each level must halve the one before; the chain stops at the first that does not (or is short).
+	int32 Levels = 0;
+	for (int32 Level = 0; Level < Data->Mips.Num(); ++Level)
+	{
+		const FTexture2DMipMap& Mip = Data->Mips[Level];
+		const int32 ExpectX = FMath::Max(1, Data->Mips[0].SizeX >> Level);
+		const int32 ExpectY = FMath::Max(1, Data->Mips[0].SizeY >> Level);
+		if (Mip.SizeX != ExpectX || Mip.SizeY != ExpectY || Mip.SizeX < 1 || Mip.Data.Num() < static_cast<int64>(Mip.SizeX) * Mip.SizeY * 4)
+		{
+			break;
+		}
+		glTexImage2D(GL_TEXTURE_2D, Level, Internal, Mip.SizeX, Mip.SizeY, 0, Format, GL_UNSIGNED_BYTE, Mip.Data.GetData());
+		++Levels;
+	}
+	if (Levels == 0)
+	{
+		glDeleteTextures(1, &Entry.Name);
+		TextureCache.erase(Texture);
+		return 0;
+	}
+	const bool bGenerate = Levels == 1 && Texture->MipGenSettings != TMGS_NoMipmaps && Texture->LODGroup != TEXTUREGROUP_UI;
+	if (bGenerate)
+	{
+		glGenerateMipmap(GL_TEXTURE_2D);
+	}
+	else
+	{
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, Levels - 1);
+	}
+	const bool bMipped = bGenerate || Levels > 1;
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, bMipped ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+	auto Wrap = [](TextureAddress Address) { return Address == TA_Clamp ? GL_CLAMP_TO_EDGE : Address == TA_Mirror ? GL_MIRRORED_REPEAT : GL_REPEAT; };
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, Wrap(Texture2D->AddressX));
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, Wrap(Texture2D->AddressY));
+	return Entry.Name;
+}
+
+void FOpenGLRenderer::CollectGarbage()
+{
+	// Sections and textures not drawn for a while (or whose objects are gone) give back their memory.
+	const uint64 Now = Frame.FrameNumber;
+	for (auto It = SectionCache.begin(); It != SectionCache.end();)
+	{
+		if (!It->second.Component.IsValid() || Now - It->second.LastUsedFrame > 120)
+		{
+			DestroyMesh(It->second.Mesh);
+			It = SectionCache.erase(It);
+		}
+		else
+		{
+			++It;
+		}
+	}
+	for (auto It = TextureCache.begin(); It != TextureCache.end();)
+	{
+		if (!It->second.Texture.IsValid() || Now - It->second.LastUsedFrame > 600)
+		{
+			glDeleteTextures(1, &It->second.Name);
+			It = TextureCache.erase(It);
+		}
+		else
+		{
+			++It;
+		}
+	}
+}
+
+void FOpenGLRenderer::BeginFrame()
+{
+	IRenderer::BeginFrame();
+	SDL_GL_MakeCurrent(Window, Context);
+	glBindFramebuffer(GL_FRAMEBUFFER, Framebuffer);
+	glViewport(0, 0, Width, Height);
+	glEnable(GL_FRAMEBUFFER_SRGB);
+	glDepthMask(GL_TRUE);
+	glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+	glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+	bFrameOpen = true;
+}
+
+void FOpenGLRenderer::SetLightUniforms()
+{
+	const FVector Origin = ViewProjection.ViewOrigin;
+	if (Frame.DirectionalLights.Num() > 0)
+	{
+		const FRenderDirectionalLight& Sun = Frame.DirectionalLights[0];
+		const FVector Dir = Sun.Direction.GetSafeNormal();
+		const float K = Sun.Intensity * SunScale;
+		glUniform3f(MeshU.SunDir, static_cast<float>(Dir.X), static_cast<float>(Dir.Y), static_cast<float>(Dir.Z));
+		glUniform3f(MeshU.SunColor, Sun.Color.R * K, Sun.Color.G * K, Sun.Color.B * K);
+	}
+	else
+	{
+		glUniform3f(MeshU.SunDir, 0.0f, 0.0f, -1.0f);
+		glUniform3f(MeshU.SunColor, 0.0f, 0.0f, 0.0f);
+	}
+	if (Frame.bHasSkyLight)
+	{
+		const float K = Frame.SkyIntensity * SkyScale;
+		glUniform3f(MeshU.SkyUpper, Frame.SkyColor.R * K, Frame.SkyColor.G * K, Frame.SkyColor.B * K);
+		glUniform3f(MeshU.SkyLower, Frame.SkyLowerColor.R * K, Frame.SkyLowerColor.G * K, Frame.SkyLowerColor.B * K);
+	}
+	else
+	{
+		glUniform3f(MeshU.SkyUpper, 0.25f, 0.25f, 0.25f);
+		glUniform3f(MeshU.SkyLower, 0.1f, 0.1f, 0.1f);
+	}
+	// The lights nearest the camera.
+	TArray<const FRenderPointLight*> Points;
+	for (const FRenderPointLight& Light : Frame.PointLights)
+	{
+		Points.Add(&Light);
+	}
+	std::sort(Points.begin(), Points.end(), [&](const FRenderPointLight* A, const FRenderPointLight* B) { return FVector::DistSquared(A->Location, Origin) < FVector::DistSquared(B->Location, Origin); });
+	const int32 Count = FMath::Min(Points.Num(), MaxPointLights);
+	float Pos[MaxPointLights * 3] = {};
+	float Color[MaxPointLights * 3] = {};
+	float Radius[MaxPointLights] = {};
+	for (int32 i = 0; i < Count; ++i)
+	{
+		const FRenderPointLight& Light = *Points[i];
+		const FVector Rel = Light.Location - Origin;
+		const float K = Light.Intensity * CandelaScale;
+		Pos[i * 3 + 0] = static_cast<float>(Rel.X);
+		Pos[i * 3 + 1] = static_cast<float>(Rel.Y);
+		Pos[i * 3 + 2] = static_cast<float>(Rel.Z);
+		Color[i * 3 + 0] = Light.Color.R * K;
+		Color[i * 3 + 1] = Light.Color.G * K;
+		Color[i * 3 + 2] = Light.Color.B * K;
+		Radius[i] = Light.AttenuationRadius;
+	}
+	glUniform1i(MeshU.NumPoints, Count);
+	glUniform3fv(MeshU.PointPos, MaxPointLights, Pos);
+	glUniform3fv(MeshU.PointColor, MaxPointLights, Color);
+	glUniform1fv(MeshU.PointRadius, MaxPointLights, Radius);
+}
+
+void FOpenGLRenderer::DrawMeshes(bool bTranslucent)
+{
+	TArray<const FMeshDraw*> Draws;
+	for (const FMeshDraw& Draw : Frame.Meshes)
+	{
+		if (Draw.Material.bTranslucent == bTranslucent && Draw.Transforms.Num() > 0)
+		{
+			Draws.Add(&Draw);
+		}
+	}
+	if (Draws.Num() == 0)
+	{
+		return;
+	}
+	const FVector Origin = ViewProjection.ViewOrigin;
+	if (bTranslucent)
+	{
+		// Far to near.
+		std::stable_sort(Draws.begin(), Draws.end(), [&](const FMeshDraw* A, const FMeshDraw* B) { return FVector::DistSquared(A->Transforms[0].GetLocation(), Origin) > FVector::DistSquared(B->Transforms[0].GetLocation(), Origin); });
+		glEnable(GL_BLEND);
+		glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+		glDepthMask(GL_FALSE);
+	}
+	else
+	{
+		glDisable(GL_BLEND);
+		glDepthMask(GL_TRUE);
+	}
+	glUseProgram(MeshProgram);
+	float ViewProj[16];
+	ViewProjection.ViewProjectionMatrix.ToFloats(ViewProj);
+	glUniformMatrix4fv(MeshU.ViewProj, 1, GL_FALSE, ViewProj);
+	glUniform3f(MeshU.ViewOrigin, static_cast<float>(Origin.X), static_cast<float>(Origin.Y), static_cast<float>(Origin.Z));
+	glUniform1i(MeshU.Tex0, 0);
+	glUniform1i(MeshU.Tex1, 1);
+	SetLightUniforms();
+	glEnable(GL_DEPTH_TEST);
+	glDepthFunc(GL_LESS);
+	glFrontFace(GL_CCW);
+	glCullFace(GL_BACK);
+	for (const FMeshDraw* Draw : Draws)
+	{
+		const FGpuMesh* Mesh = Draw->Kind == EMeshDrawKind::ProceduralSection ? (Draw->Section ? GetSectionMesh(*Draw) : nullptr) : &Shapes[static_cast<int32>(Draw->Shape)];
+		if (!Mesh || Mesh->NumIndices == 0)
+		{
+			continue;
+		}
+		const FRenderMaterial& Material = Draw->Material;
+		const GLuint Tex0 = Material.Texture ? GetTexture(Material.Texture) : 0;
+		const GLuint Tex1 = Material.SecondTexture ? GetTexture(Material.SecondTexture) : 0;
+		glActiveTexture(GL_TEXTURE0);
+		glBindTexture(GL_TEXTURE_2D, Tex0 ? Tex0 : WhiteTexture);
+		glActiveTexture(GL_TEXTURE1);
+		glBindTexture(GL_TEXTURE_2D, Tex1 ? Tex1 : WhiteTexture);
+		glActiveTexture(GL_TEXTURE0);
+		glUniform1i(MeshU.HasTex0, Tex0 ? 1 : 0);
+		glUniform1i(MeshU.HasTex1, Tex1 ? 1 : 0);
+		glUniform1i(MeshU.Shading, static_cast<int32>(Material.Shading));
+		glUniform4f(MeshU.Color, Material.Color.R, Material.Color.G, Material.Color.B, Material.Color.A);
+		glUniform1f(MeshU.TileMetres, Material.TileMetres);
+		glUniform1f(MeshU.FarMix, Material.FarMix);
+		glUniform1f(MeshU.Variety, Material.Variety);
+		if (Material.bTwoSided)
+		{
+			glDisable(GL_CULL_FACE);
+		}
+		else
+		{
+			glEnable(GL_CULL_FACE);
+		}
+		InstanceScratch.resize(Draw->Transforms.Num());
+		for (int32 i = 0; i < Draw->Transforms.Num(); ++i)
+		{
+			MakeInstance(Draw->Transforms[i], Origin, InstanceScratch[i]);
+		}
+		glBindBuffer(GL_ARRAY_BUFFER, InstanceBuffer);
+		glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(InstanceScratch.size() * sizeof(FInstanceGpu)), InstanceScratch.data(), GL_STREAM_DRAW);
+		glBindVertexArray(Mesh->Vao);
+		glDrawElementsInstanced(GL_TRIANGLES, Mesh->NumIndices, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(InstanceScratch.size()));
+	}
+	glBindVertexArray(0);
+	glDisable(GL_CULL_FACE);
+	glDisable(GL_BLEND);
+	glDepthMask(GL_TRUE);
+}
+
+void FOpenGLRenderer::DrawDebugLines()
+{
+	if (Frame.DebugLines.Num() == 0)
+	{
+		return;
+	}
+	const FVector Origin = ViewProjection.ViewOrigin;
+	std::vector<FLineVertex> Vertices;
+	Vertices.reserve(static_cast<size_t>(Frame.DebugLines.Num()) * 2);
+	for (const FRenderDebugLine& Line : Frame.DebugLines)
+	{
+		const FLinearColor C(Line.Color);
+		for (const FVector& P : {Line.Start, Line.End})
+		{
+			const FVector Rel = P - Origin;
+			Vertices.push_back({static_cast<float>(Rel.X), static_cast<float>(Rel.Y), static_cast<float>(Rel.Z), C.R, C.G, C.B, C.A, std::isfinite(Line.Thickness) ? Line.Thickness : 0.0f});
+		}
+	}
+	glUseProgram(LineProgram);
+	float ViewProj[16];
+	ViewProjection.ViewProjectionMatrix.ToFloats(ViewProj);
+	glUniformMatrix4fv(LineViewProj, 1, GL_FALSE, ViewProj);
+	glUniform2f(LineViewportU, static_cast<float>(Width), static_cast<float>(Height));
+	glEnable(GL_DEPTH_TEST);
+	glEnable(GL_BLEND);
+	glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+	glBindVertexArray(LineVao);
+	glBindBuffer(GL_ARRAY_BUFFER, LineVbo);
+	glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(Vertices.size() * sizeof(FLineVertex)), Vertices.data(), GL_STREAM_DRAW);
+	glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(Vertices.size()));
+	glBindVertexArray(0);
+	glDisable(GL_BLEND);
+}
+
+void FOpenGLRenderer::DrawWorld(const UWorld* World, const FMinimalViewInfo& View)
+{
+	IRenderer::DrawWorld(World, View);
+	if (!bFrameOpen)
+	{
+		return;
+	}
+	const FLinearColor Sky = Frame.bHasSkyLight ? Frame.SkyColor : FLinearColor(0.35f, 0.45f, 0.6f);
+	glClearColor(FMath::Clamp(Sky.R, 0.0f, 1.0f), FMath::Clamp(Sky.G, 0.0f, 1.0f), FMath::Clamp(Sky.B, 0.0f, 1.0f), 1.0f);
+	glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+	DrawMeshes(false);
+	DrawDebugLines();
+	DrawMeshes(true);
+	DrawDebugStrings();
+}
+
+void FOpenGLRenderer::BeginCanvas(float ClipX, float ClipY)
+{
+	glDisable(GL_DEPTH_TEST);
+	glDisable(GL_CULL_FACE);
+	glEnable(GL_BLEND);
+	glUseProgram(CanvasProgram);
+	glUniform2f(CanvasSizeU, FMath::Max(ClipX, 1.0f), FMath::Max(ClipY, 1.0f));
+	glUniform1i(CanvasTexU, 0);
+	glActiveTexture(GL_TEXTURE0);
+	CanvasVertices.clear();
+	BatchTexture = WhiteTexture;
+	bBatchAlphaOnly = false;
+	BatchBlend = BLEND_Translucent;
+}
+
+void FOpenGLRenderer::FlushCanvas()
+{
+	if (CanvasVertices.empty())
+	{
+		return;
+	}
+	if (BatchBlend == BLEND_Additive)
+	{
+		glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+	}
+	else
+	{
+		glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+	}
+	glBindTexture(GL_TEXTURE_2D, BatchTexture);
+	glUniform1i(CanvasAlphaOnlyU, bBatchAlphaOnly ? 1 : 0);
+	glBindVertexArray(CanvasVao);
+	glBindBuffer(GL_ARRAY_BUFFER, CanvasVbo);
+	glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(CanvasVertices.size() * sizeof(FCanvasVertex)), CanvasVertices.data(), GL_STREAM_DRAW);
+	glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(CanvasVertices.size()));
+	glBindVertexArray(0);
+	CanvasVertices.clear();
+}
+
+void FOpenGLRenderer::SetCanvasBatch(GLuint Texture, bool bAlphaOnly, uint8 BlendMode)
+{
+	const uint8 Blend = BlendMode == BLEND_Additive ? BLEND_Additive : BLEND_Translucent;
+	if (Texture != BatchTexture || bAlphaOnly != bBatchAlphaOnly || Blend != BatchBlend)
+	{
+		FlushCanvas();
+		BatchTexture = Texture;
+		bBatchAlphaOnly = bAlphaOnly;
+		BatchBlend = Blend;
+	}
+}
+
+void FOpenGLRenderer::EndCanvas()
+{
+	FlushCanvas();
+	glDisable(GL_BLEND);
+}
+
+void FOpenGLRenderer::AddQuad(float X0, float Y0, float X1, float Y1, float U0, float V0, float U1, float V1, const FLinearColor& C)
+{
+	const FCanvasVertex TL{X0, Y0, U0, V0, C.R, C.G, C.B, C.A};
+	const FCanvasVertex TR{X1, Y0, U1, V0, C.R, C.G, C.B, C.A};
+	const FCanvasVertex BR{X1, Y1, U1, V1, C.R, C.G, C.B, C.A};
+	const FCanvasVertex BL{X0, Y1, U0, V1, C.R, C.G, C.B, C.A};
+	for (const FCanvasVertex& V : {TL, TR, BR, TL, BR, BL})
+	{
+		CanvasVertices.push_back(V);
+	}
+}
+
+void FOpenGLRenderer::AddText(const FString& Text, float X, float Y, float Scale, const FLinearColor& Color)
+{
+	if (!Font.bLoaded)
+	{
+		if (!bWarnedNoFont)
+		{
+			bWarnedNoFont = true;
+			UE_LOG(LogOpenGL, Warning, "Canvas text is skipped: no font");
+		}
+		return;
+	}
+	SetCanvasBatch(Font.Texture, true, BLEND_Translucent);
+	const float K = Scale / FFontAtlas::Oversize;
+	const float InvAtlas = 1.0f / static_cast<float>(FFontAtlas::AtlasSize);
+	float PenX = X;
+	float LineTop = Y;
+	for (const uint32 Code : DecodeUtf8(Text))
+	{
+		if (Code == '\n')
+		{
+			PenX = X;
+			LineTop += 16.0f * Scale;
+			continue;
+		}
+		const uint32 Glyph = Code >= FFontAtlas::FirstChar && Code < FFontAtlas::FirstChar + FFontAtlas::NumChars ? Code : '?';
+		const stbtt_bakedchar& C = Font.Chars[Glyph - FFontAtlas::FirstChar];
+		if (C.x1 > C.x0 && C.y1 > C.y0)
+		{
+			const float GX0 = PenX + C.xoff * K;
+			const float GY0 = LineTop + (Font.Baseline + C.yoff) * K;
+			const float GX1 = GX0 + (C.x1 - C.x0) * K;
+			const float GY1 = GY0 + (C.y1 - C.y0) * K;
+			AddQuad(GX0, GY0, GX1, GY1, C.x0 * InvAtlas, C.y0 * InvAtlas, C.x1 * InvAtlas, C.y1 * InvAtlas, Color);
+		}
+		// Exactly the default measure's advance, whatever the face's rounding.
+		PenX += 8.0f * Scale;
+	}
+}
+
+void FOpenGLRenderer::DrawDebugStrings()
+{
+	if (Frame.DebugStrings.Num() == 0)
+	{
+		return;
+	}
+	BeginCanvas(static_cast<float>(Width), static_cast<float>(Height));
+	for (const FRenderDebugString& String : Frame.DebugStrings)
+	{
+		const FVector Screen = ViewProjection.Project(String.Location);
+		if (Screen.Z <= 0.0)
+		{
+			continue;
+		}
+		const float Scale = String.FontScale > 0.0f && std::isfinite(String.FontScale) ? String.FontScale : 1.0f;
+		const float X = static_cast<float>(Screen.X);
+		const float Y = static_cast<float>(Screen.Y);
+		if (String.bDrawShadow)
+		{
+			AddText(String.Text, X + 1.0f, Y + 1.0f, Scale, FLinearColor(0.0f, 0.0f, 0.0f, 1.0f));
+		}
+		AddText(String.Text, X, Y, Scale, FLinearColor(String.Color));
+	}
+	EndCanvas();
+}
+
+void FOpenGLRenderer::DrawCanvas(const UCanvas& Canvas)
+{
+	IRenderer::DrawCanvas(Canvas);
+	if (!bFrameOpen)
+	{
+		return;
+	}
+	BeginCanvas(Canvas.ClipX, Canvas.ClipY);
+	for (const FCanvasItem& Item : Canvas.GetItems())
+	{
+		switch (Item.Kind)
+		{
+		case ECanvasItemKind::Rect:
+			SetCanvasBatch(WhiteTexture, false, BLEND_Translucent);
+			AddQuad(Item.X, Item.Y, Item.X + Item.W, Item.Y + Item.H, 0.0f, 0.0f, 1.0f, 1.0f, Item.Color);
+			break;
+		case ECanvasItemKind::Texture:
+			if (const GLuint Texture = GetTexture(Item.Texture))
+			{
+				SetCanvasBatch(Texture, false, Item.BlendMode);
+				AddQuad(Item.X, Item.Y, Item.X + Item.W, Item.Y + Item.H, Item.U, Item.V, Item.U + Item.UL, Item.V + Item.VL, Item.Color);
+			}
+			break;
+		case ECanvasItemKind::Text:
+			AddText(Item.Text, Item.X, Item.Y, Item.Scale, Item.Color);
+			break;
+		case ECanvasItemKind::Line:
+		{
+			SetCanvasBatch(WhiteTexture, false, BLEND_Translucent);
+			const float Length = std::sqrt(Item.W * Item.W + Item.H * Item.H);
+			if (Length <= 0.0f)
+			{
+				break;
+			}
+			const float Half = FMath::Max(Item.Thickness, 1.0f) * 0.5f;
+			const float NX = -Item.H / Length * Half;
+			const float NY = Item.W / Length * Half;
+			const FLinearColor& C = Item.Color;
+			const FCanvasVertex A{Item.X + NX, Item.Y + NY, 0, 0, C.R, C.G, C.B, C.A};
+			const FCanvasVertex B{Item.X - NX, Item.Y - NY, 0, 0, C.R, C.G, C.B, C.A};
+			const FCanvasVertex D{Item.X + Item.W + NX, Item.Y + Item.H + NY, 0, 0, C.R, C.G, C.B, C.A};
+			const FCanvasVertex E{Item.X + Item.W - NX, Item.Y + Item.H - NY, 0, 0, C.R, C.G, C.B, C.A};
+			for (const FCanvasVertex& V : {A, B, E, A, E, D})
+			{
+				CanvasVertices.push_back(V);
+			}
+			break;
+		}
+		}
+	}
+	EndCanvas();
+}
+
+void FOpenGLRenderer::EndFrame()
+{
+	if (bFrameOpen)
+	{
+		glDisable(GL_FRAMEBUFFER_SRGB);
+		int DrawableW = Width, DrawableH = Height;
+		SDL_GL_GetDrawableSize(Window, &DrawableW, &DrawableH);
+		glBindFramebuffer(GL_READ_FRAMEBUFFER, Framebuffer);
+		glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+		glBlitFramebuffer(0, 0, Width, Height, 0, 0, DrawableW, DrawableH, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+		glBindFramebuffer(GL_FRAMEBUFFER, 0);
+		SDL_GL_SwapWindow(Window);
+		CollectGarbage();
+		if (const GLenum Error = glGetError(); Error != GL_NO_ERROR)
+		{
+			UE_LOG(LogOpenGL, Warning, "OpenGL reported error 0x%x in frame %llu", static_cast<uint32>(Error), static_cast<unsigned long long>(Frame.FrameNumber));
+		}
+		bFrameOpen = false;
+	}
+	IRenderer::EndFrame();
+}
+
+bool FOpenGLRenderer::ReadPixels(FRenderImage& OutImage)
+{
+	OutImage = FRenderImage();
+	if (FrameCount == 0)
+	{
+		UE_LOG(LogOpenGL, Warning, "No frame has been drawn yet to read");
+		return false;
+	}
+	SDL_GL_MakeCurrent(Window, Context);
+	std::vector<uint8> Rows(static_cast<size_t>(Width) * Height * 4);
+	glBindFramebuffer(GL_READ_FRAMEBUFFER, Framebuffer);
+	glPixelStorei(GL_PACK_ALIGNMENT, 1);
+	glReadPixels(0, 0, Width, Height, GL_RGBA, GL_UNSIGNED_BYTE, Rows.data());
+	glPixelStorei(GL_PACK_ALIGNMENT, 4);
+	glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+	if (const GLenum Error = glGetError(); Error != GL_NO_ERROR)
+	{
+		UE_LOG(LogOpenGL, Warning, "Couldn't read the frame's pixels (OpenGL error 0x%x)", static_cast<uint32>(Error));
+		return false;
+	}
+	OutImage.Width = Width;
+	OutImage.Height = Height;
+	OutImage.Pixels.SetNum(Width * Height * 4);
+	// OpenGL's rows run bottom-up.
+	const size_t RowBytes = static_cast<size_t>(Width) * 4;
+	for (int32 Y = 0; Y < Height; ++Y)
+	{
+		std::memcpy(OutImage.Pixels.GetData() + RowBytes * Y, Rows.data() + RowBytes * (Height - 1 - Y), RowBytes);
+	}
+	return true;
+}
+} // namespace
+
+std::unique_ptr<IRenderer> CreateOpenGLRenderer(const FRendererOptions& Options, FString& OutError)
+{
+	auto Renderer = std::make_unique<FOpenGLRenderer>();
+	if (!Renderer->Init(Options, OutError))
+	{
+		return nullptr;
+	}
+	return Renderer;
+}

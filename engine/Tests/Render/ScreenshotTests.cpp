@@ -1,0 +1,204 @@
+#include "Engine/Canvas.h"
+#include "Misc/FileHelper.h"
+#include "Misc/Paths.h"
+#include "Render/Renderer.h"
+#include "RenderTestHelpers.h"
+
+#include <stb_image.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace
+{
+// The offscreen video driver gives Mesa's software OpenGL without any display.
+std::unique_ptr<IRenderer> MakeOffscreenRenderer(int32 Width, int32 Height, FString& OutReason)
+{
+	setenv("SDL_VIDEODRIVER", "offscreen", 1);
+	FRendererOptions Options;
+	Options.Width = Width;
+	Options.Height = Height;
+	Options.bHiddenWindow = true;
+	Options.bVSync = false;
+	return FRenderer::Create(Options, &OutReason);
+}
+
+bool Decode(const TArray<uint8>& Bytes, FRenderImage& Out)
+{
+	int W = 0, H = 0, Channels = 0;
+	stbi_uc* Pixels = stbi_load_from_memory(Bytes.GetData(), Bytes.Num(), &W, &H, &Channels, 4);
+	if (!Pixels)
+	{
+		return false;
+	}
+	Out.Width = W;
+	Out.Height = H;
+	Out.Pixels.SetNum(W * H * 4);
+	std::memcpy(Out.Pixels.GetData(), Pixels, static_cast<size_t>(W) * H * 4);
+	stbi_image_free(Pixels);
+	return true;
+}
+
+FString TempDir(const char* Name)
+{
+	const std::filesystem::path Dir = std::filesystem::temp_directory_path() / (std::string("bm-render-") + Name + "-" + std::to_string(getpid()));
+	std::filesystem::remove_all(Dir);
+	return FString(Dir.string().c_str());
+}
+
+::testing::AssertionResult Near(const FColor& Got, const FColor& Want, int32 Tolerance)
+{
+	if (std::abs(Got.R - Want.R) <= Tolerance && std::abs(Got.G - Want.G) <= Tolerance && std::abs(Got.B - Want.B) <= Tolerance)
+	{
+		return ::testing::AssertionSuccess();
+	}
+	return ::testing::AssertionFailure() << "got (" << int(Got.R) << "," << int(Got.G) << "," << int(Got.B) << ") want (" << int(Want.R) << "," << int(Want.G) << "," << int(Want.B) << ")";
+}
+} // namespace
+
+TEST(PngTest, WritesPicturesThatReadBackExactly)
+{
+	FRenderImage Image;
+	Image.Width = 3;
+	Image.Height = 2;
+	Image.Pixels = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 10, 20, 30, 40, 255, 255, 255, 0, 1, 2, 3, 4};
+	TArray<uint8> Bytes;
+	ASSERT_TRUE(Image.EncodePNG(Bytes));
+	FRenderImage Back;
+	ASSERT_TRUE(Decode(Bytes, Back));
+	EXPECT_EQ(Back.Width, 3);
+	EXPECT_EQ(Back.Height, 2);
+	EXPECT_EQ(Back.Pixels, Image.Pixels);
+
+	const FString Dir = TempDir("png");
+	const FString Path = FPaths::Combine(Dir, "Nested", "Shot.png");
+	ASSERT_TRUE(Image.SavePNG(Path)) << "folders are made on the way";
+	TArray<uint8> FromDisk;
+	ASSERT_TRUE(FFileHelper::LoadFileToArray(FromDisk, Path));
+	ASSERT_TRUE(Decode(FromDisk, Back));
+	EXPECT_EQ(Back.Pixels, Image.Pixels);
+
+	// A folder where the file should go: the write fails and says so.
+	EXPECT_FALSE(Image.SavePNG(FPaths::Combine(Dir, "Nested")));
+	FRenderImage Empty;
+	EXPECT_FALSE(Empty.EncodePNG(Bytes));
+	EXPECT_EQ(Bytes.Num(), 0);
+	std::filesystem::remove_all(*Dir);
+}
+
+TEST(ScreenshotTest, DrawsARedCubeAheadWithLeftRightAndUpTheRightWayRound)
+{
+	FString Reason;
+	std::unique_ptr<IRenderer> Renderer = MakeOffscreenRenderer(256, 144, Reason);
+	if (!Renderer)
+	{
+		GTEST_SKIP() << "No OpenGL context here: " << *Reason;
+	}
+	FRenderTestWorld World;
+	World.AddShape("Cube", FVector(300, 0, 0), FLinearColor(1, 0, 0));
+	World.AddShape("Cube", FVector(300, 150, 0), FLinearColor(0, 1, 0), FVector(0.6));
+	World.AddShape("Cube", FVector(400, 0, 120), FLinearColor(0, 0, 1), FVector(0.6));
+	// The sun shines the way the camera looks.
+	World->SpawnActor<ADirectionalLight>(FVector(0, 0, 500), FRotator::ZeroRotator);
+
+	std::unique_ptr<UCanvas> Canvas(NewObject<UCanvas>());
+	Canvas->Init(256, 144);
+	FMinimalViewInfo View;
+	View.FOV = 90.0f;
+	Canvas->BeginFrame(View);
+	// A half-transparent white veil over the bottom-left corner.
+	Canvas->DrawRect(FLinearColor(1, 1, 1, 0.5f), 0, 124, 20, 20);
+	// Text fills exactly the box the canvas measures for it.
+	float TextW = 0.0f, TextH = 0.0f;
+	Canvas->TextSize(nullptr, "MMMM", TextW, TextH, 1.0f);
+	Canvas->DrawText("MMMM", FLinearColor::White, 10, 4, nullptr, 1.0f);
+
+	Renderer->BeginFrame();
+	Renderer->DrawWorld(World.World.get(), View);
+	Renderer->DrawCanvas(*Canvas);
+	Renderer->EndFrame();
+
+	FRenderImage Image;
+	ASSERT_TRUE(Renderer->ReadPixels(Image));
+	ASSERT_EQ(Image.Width, 256);
+	ASSERT_EQ(Image.Height, 144);
+	const FColor Centre = Image.GetPixel(128, 72);
+	EXPECT_GT(Centre.R, 200) << "the red cube fills the centre";
+	EXPECT_LT(Centre.G, 60);
+	EXPECT_LT(Centre.B, 60);
+	// Clear sky without a sky light: linear (0.35, 0.45, 0.6) stored as sRGB.
+	const FColor Sky(160, 180, 203);
+	EXPECT_TRUE(Near(Image.GetPixel(250, 2), Sky, 3)) << "the top right corner is sky";
+	const FColor Right = Image.GetPixel(204, 72);
+	EXPECT_GT(Right.G, 150) << "the +y cube is on the right";
+	EXPECT_LT(Right.R, 80);
+	const FColor Up = Image.GetPixel(128, 28);
+	EXPECT_GT(Up.B, 150) << "the +z cube is above";
+	EXPECT_LT(Up.R, 80);
+	const FColor Veil = Image.GetPixel(5, 139);
+	EXPECT_GT(Veil.R, Sky.R + 20) << "the veil lightens the sky";
+	EXPECT_LT(Veil.R, 250) << "but lets it show through";
+
+	if (FPaths::FileExists("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"))
+	{
+		int32 Lit = 0;
+		for (int32 Y = 4; Y < 4 + static_cast<int32>(TextH); ++Y)
+		{
+			for (int32 X = 10; X < 10 + static_cast<int32>(TextW); ++X)
+			{
+				const FColor P = Image.GetPixel(X, Y);
+				Lit += P.R > 230 && P.G > 230 && P.B > 230 ? 1 : 0;
+			}
+			EXPECT_TRUE(Near(Image.GetPixel(8, Y), Sky, 3)) << "left of the text, row " << Y;
+			EXPECT_TRUE(Near(Image.GetPixel(10 + static_cast<int32>(TextW) + 1, Y), Sky, 3)) << "right of the text, row " << Y;
+		}
+		EXPECT_GT(Lit, 20) << "the letters are drawn";
+	}
+
+	const FString Dir = TempDir("shot");
+	const FString Path = FPaths::Combine(Dir, "Cube.png");
+	ASSERT_TRUE(Renderer->SaveScreenshot(Path));
+	TArray<uint8> Bytes;
+	ASSERT_TRUE(FFileHelper::LoadFileToArray(Bytes, Path));
+	FRenderImage Back;
+	ASSERT_TRUE(Decode(Bytes, Back));
+	EXPECT_EQ(Back.Pixels, Image.Pixels);
+	std::filesystem::remove_all(*Dir);
+}
+
+TEST(ScreenshotTest, OneSidedSurfacesShowOnlyTheirFront)
+{
+	FString Reason;
+	std::unique_ptr<IRenderer> Renderer = MakeOffscreenRenderer(64, 64, Reason);
+	if (!Renderer)
+	{
+		GTEST_SKIP() << "No OpenGL context here: " << *Reason;
+	}
+	FRenderTestWorld World;
+	World.AddShape("Plane", FVector::ZeroVector, FLinearColor(1, 0, 0), FVector(4));
+	World->SpawnActor<ADirectionalLight>(FVector(0, 0, 500), FRotator(-90, 0, 0));
+	struct FCase
+	{
+		const char* Name;
+		FVector Location;
+		FRotator Rotation;
+		bool bSeesPlane;
+	};
+	const FCase Cases[] = {
+		{"from above", FVector(0, 0, 300), FRotator(-90, 0, 0), true},
+		{"from below", FVector(0, 0, -300), FRotator(90, 0, 0), false},
+	};
+	for (const FCase& Case : Cases)
+	{
+		FMinimalViewInfo View;
+		View.Location = Case.Location;
+		View.Rotation = Case.Rotation;
+		Renderer->BeginFrame();
+		Renderer->DrawWorld(World.World.get(), View);
+		Renderer->EndFrame();
+		FRenderImage Image;
+		ASSERT_TRUE(Renderer->ReadPixels(Image));
+		const FColor Centre = Image.GetPixel(32, 32);
+		EXPECT_EQ(Centre.R > 200 && Centre.G < 60, Case.bSeesPlane) << Case.Name << ": " << int(Centre.R) << "," << int(Centre.G) << "," << int(Centre.B);
+	}
+}
