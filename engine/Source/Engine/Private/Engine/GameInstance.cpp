@@ -9,6 +9,7 @@
 #include "GameFramework/GameModeBase.h"
 #include "GameFramework/HUD.h"
 #include "GameFramework/PlayerController.h"
+#include "Net/NetDriver.h"
 
 DEFINE_LOG_CATEGORY_STATIC(LogGameInstance, Log, All);
 
@@ -39,6 +40,12 @@ void UGameInstance::Shutdown()
 		return;
 	}
 	bShutDown = true;
+	if (PendingNetDriver)
+	{
+		PendingNetDriver->Shutdown();
+		delete PendingNetDriver;
+		PendingNetDriver = nullptr;
+	}
 	UnloadWorld(EEndPlayReason::Quit);
 	for (int32 i = Subsystems.Num() - 1; i >= 0; --i)
 	{
@@ -67,8 +74,16 @@ void UGameInstance::UnloadWorld(EEndPlayReason::Type Reason)
 	}
 	UWorld* Old = World;
 	World = nullptr;
+	// The connections go first, while the actors that play for them still exist.
+	UNetDriver* OldDriver = NetDriver;
+	NetDriver = nullptr;
+	if (OldDriver)
+	{
+		OldDriver->Shutdown();
+	}
 	Old->CleanupWorld(Reason);
 	delete Old;
+	delete OldDriver;
 	if (LocalPlayer)
 	{
 		LocalPlayer->PlayerController = nullptr;
@@ -103,6 +118,22 @@ bool UGameInstance::LoadMap(const FString& MapName, const FString& Options, FStr
 
 	UnloadWorld(EEndPlayReason::LevelTransition);
 	World = UWorld::CreateWorld(this, Mode, URL);
+	if (Mode == NM_ListenServer || Mode == NM_DedicatedServer)
+	{
+		UNetDriver* Driver = NewObject<UNetDriver>();
+		FString ListenError;
+		if (Driver->InitListen(this, World, URL.Port, ListenError))
+		{
+			NetDriver = Driver;
+		}
+		else
+		{
+			UE_LOG(LogGameInstance, Error, "%s", *ListenError);
+			HandleNetworkFailure(World, Driver, ENetworkFailure::NetDriverListenFailure, ListenError);
+			Driver->Shutdown();
+			delete Driver;
+		}
+	}
 	FMapLoader::SpawnMapActors(*World, Map);
 
 	const FString GameModeName = URL.GetOption("game", Settings.GlobalDefaultGameMode);
@@ -134,10 +165,7 @@ bool UGameInstance::LoadMap(const FString& MapName, const FString& Options, FStr
 
 	if (!bDedicatedServer)
 	{
-		if (!LocalPlayer)
-		{
-			LocalPlayer = NewObject<ULocalPlayer>(this, ULocalPlayer::StaticClass(), FName("LocalPlayer_0"));
-		}
+		EnsureLocalPlayer();
 		FString LoginError;
 		APlayerController* PC = GameMode->Login(LocalPlayer, ROLE_SimulatedProxy, FString(), URL.OptionsString(), FUniqueNetIdRepl(), LoginError);
 		if (PC)
@@ -167,6 +195,20 @@ APlayerController* UGameInstance::GetFirstLocalPlayerController() const
 
 void UGameInstance::Tick(float DeltaSeconds)
 {
+	if (PendingNetDriver)
+	{
+		TickPendingJoin(DeltaSeconds);
+	}
+	if (NetDriver)
+	{
+		NetDriver->TickDispatch(DeltaSeconds);
+		ENetworkFailure::Type FailureType;
+		FString FailureText;
+		if (NetDriver && NetDriver->TakeFailure(FailureType, FailureText))
+		{
+			HandleNetworkFailure(World, NetDriver, FailureType, FailureText);
+		}
+	}
 	if (World)
 	{
 		if (APlayerController* PC = GetFirstLocalPlayerController())
@@ -175,15 +217,186 @@ void UGameInstance::Tick(float DeltaSeconds)
 		}
 		World->Tick(LEVELTICK_All, DeltaSeconds);
 	}
+	if (NetDriver)
+	{
+		NetDriver->TickFlush(DeltaSeconds);
+	}
+	if (PendingNetDriver)
+	{
+		PendingNetDriver->TickFlush(DeltaSeconds);
+	}
 	if (bPendingTravel)
 	{
 		bPendingTravel = false;
-		FString Error;
-		if (!LoadMap(PendingTravelMap, PendingTravelOptions, Error))
+		if (IsServerAddress(PendingTravelMap))
 		{
-			UE_LOG(LogGameInstance, Warning, "Travel to %s failed: %s", *PendingTravelMap, *Error);
+			StartJoin(PendingTravelMap, PendingTravelOptions);
+		}
+		else
+		{
+			FString Error;
+			if (!LoadMap(PendingTravelMap, PendingTravelOptions, Error))
+			{
+				UE_LOG(LogGameInstance, Warning, "Travel to %s failed: %s", *PendingTravelMap, *Error);
+				HandleTravelFailure(World, ETravelFailure::LoadMapFailure, Error);
+			}
 		}
 	}
+}
+
+bool UGameInstance::IsServerAddress(const FString& Target)
+{
+	if (Target.IsEmpty() || Target.Contains("/"))
+	{
+		return false;
+	}
+	return Target.Contains(":") || Target.Contains(".") || Target.Equals("localhost", ESearchCase::IgnoreCase);
+}
+
+void UGameInstance::EnsureLocalPlayer()
+{
+	if (!LocalPlayer)
+	{
+		LocalPlayer = NewObject<ULocalPlayer>(this, ULocalPlayer::StaticClass(), FName("LocalPlayer_0"));
+	}
+}
+
+void UGameInstance::StartJoin(const FString& Address, const FString& Options)
+{
+	FString Host = Address;
+	int32 Port = DefaultURLPort;
+	FString PortText;
+	if (Address.Split(":", &Host, &PortText, ESearchCase::IgnoreCase, ESearchDir::FromEnd))
+	{
+		bool bDigits = !PortText.IsEmpty() && PortText.Len() <= 5;
+		for (int32 i = 0; i < PortText.Len() && bDigits; ++i)
+		{
+			bDigits = PortText[i] >= '0' && PortText[i] <= '9';
+		}
+		Port = bDigits ? FCString::Atoi(*PortText) : 0;
+		if (Port <= 0 || Port > 65535 || Host.IsEmpty())
+		{
+			const FString Error = FString::Printf("'%s' is not a server address", *Address);
+			UE_LOG(LogGameInstance, Warning, "%s", *Error);
+			HandleTravelFailure(World, ETravelFailure::InvalidURL, Error);
+			return;
+		}
+	}
+	if (PendingNetDriver)
+	{
+		PendingNetDriver->Shutdown();
+		delete PendingNetDriver;
+		PendingNetDriver = nullptr;
+	}
+	FString JoinOptions = Options;
+	if (!JoinOptions.IsEmpty() && !JoinOptions.StartsWith("?"))
+	{
+		JoinOptions = "?" + JoinOptions;
+	}
+	UNetDriver* Driver = NewObject<UNetDriver>();
+	Driver->ConnectTimeoutSeconds = NetConnectTimeoutSeconds;
+	FString Error;
+	if (!Driver->InitConnect(this, Host, Port, JoinOptions, Error))
+	{
+		UE_LOG(LogGameInstance, Warning, "Couldn't join %s: %s", *Address, *Error);
+		HandleTravelFailure(World, ETravelFailure::PendingNetGameCreateFailure, Error);
+		HandleNetworkFailure(World, Driver, ENetworkFailure::PendingConnectionFailure, Error);
+		Driver->Shutdown();
+		delete Driver;
+		ReturnToDefaultMap();
+		return;
+	}
+	PendingNetDriver = Driver;
+}
+
+void UGameInstance::TickPendingJoin(float DeltaSeconds)
+{
+	PendingNetDriver->TickDispatch(DeltaSeconds);
+	ENetworkFailure::Type FailureType;
+	FString FailureText;
+	if (PendingNetDriver->TakeFailure(FailureType, FailureText))
+	{
+		HandleNetworkFailure(World, PendingNetDriver, FailureType, FailureText);
+		return;
+	}
+	const FString Map = PendingNetDriver->GetWelcomeMap();
+	if (Map.IsEmpty())
+	{
+		return;
+	}
+	UNetDriver* Driver = PendingNetDriver;
+	PendingNetDriver = nullptr;
+	FString Error;
+	if (!LoadClientMap(Map, Driver, Error))
+	{
+		UE_LOG(LogGameInstance, Warning, "Couldn't load the host's map %s: %s", *Map, *Error);
+		HandleTravelFailure(World, ETravelFailure::LoadMapFailure, Error);
+		HandleNetworkFailure(World, Driver, ENetworkFailure::PendingConnectionFailure, Error);
+		Driver->Shutdown();
+		delete Driver;
+		ReturnToDefaultMap();
+	}
+}
+
+bool UGameInstance::LoadClientMap(const FString& MapName, UNetDriver* Driver, FString& OutError)
+{
+	FMapData Map;
+	if (!FMapLoader::LoadMapFile(MapName, Map, OutError))
+	{
+		return false;
+	}
+	FURL URL;
+	URL.Map = MapName;
+	URL.Host = Driver->ServerConnection ? Driver->ServerConnection->URL.Host : FString();
+	URL.Port = Driver->ServerConnection ? Driver->ServerConnection->URL.Port : DefaultURLPort;
+	UnloadWorld(EEndPlayReason::LevelTransition);
+	World = UWorld::CreateWorld(this, NM_Client, URL);
+	NetDriver = Driver;
+	Driver->SetWorld(World);
+	FMapLoader::SpawnMapActors(*World, Map);
+	EnsureLocalPlayer();
+	World->BeginPlay();
+	World->FlushPendingDestroy();
+	Driver->NotifyClientWorldReady(World);
+	UE_LOG(LogGameInstance, Log, "Joined %s:%d on map %s", *URL.Host, URL.Port, *MapName);
+	return true;
+}
+
+void UGameInstance::ReturnToDefaultMap()
+{
+	FString Error;
+	if (!LoadDefaultMap(Error))
+	{
+		UE_LOG(LogGameInstance, Error, "Couldn't return to the default map: %s", *Error);
+	}
+}
+
+void UGameInstance::HandleNetworkFailure(UWorld* InWorld, UNetDriver* Driver, ENetworkFailure::Type FailureType, const FString& ErrorString)
+{
+	UE_LOG(LogGameInstance, Warning, "Network failure (%s): %s", ENetworkFailure::ToString(FailureType), *ErrorString);
+	NetworkFailureEvent.Broadcast(InWorld, Driver, FailureType, ErrorString);
+	if (!Driver || Driver->IsServer())
+	{
+		return;
+	}
+	if (Driver == PendingNetDriver)
+	{
+		PendingNetDriver = nullptr;
+		Driver->Shutdown();
+		delete Driver;
+		ReturnToDefaultMap();
+	}
+	else if (Driver == NetDriver)
+	{
+		// Unloading the client's world takes its driver with it.
+		ReturnToDefaultMap();
+	}
+}
+
+void UGameInstance::HandleTravelFailure(UWorld* InWorld, ETravelFailure::Type FailureType, const FString& ErrorString)
+{
+	UE_LOG(LogGameInstance, Warning, "Travel failure (%s): %s", ETravelFailure::ToString(FailureType), *ErrorString);
+	TravelFailureEvent.Broadcast(InWorld, FailureType, ErrorString);
 }
 
 void UGameInstance::DrawHUD(UCanvas& Canvas)

@@ -128,6 +128,11 @@ void AController::GetPlayerViewPoint(FVector& OutLocation, FRotator& OutRotation
 	GetActorEyesViewPoint(OutLocation, OutRotation);
 }
 
+void AController::SetPawnInternal(APawn* InPawn)
+{
+	Pawn = InPawn;
+}
+
 void AController::Destroyed()
 {
 	UnPossess();

@@ -124,10 +124,7 @@ void AGameModeBase::PostLogin(APlayerController* NewPlayer)
 	{
 		GameState->AddPlayerState(NewPlayer->PlayerState);
 	}
-	if (NewPlayer->IsLocalController())
-	{
-		NewPlayer->ClientSetHUD(HUDClass);
-	}
+	NewPlayer->ClientSetHUD(HUDClass);
 	HandleStartingNewPlayer(NewPlayer);
 }
 

@@ -105,6 +105,11 @@ void APlayerController::SetupInputComponent()
 
 void APlayerController::ClientSetHUD(TSubclassOf<AHUD> NewHUDClass)
 {
+	BM_REMOTE_CALL(Client, Reliable, ClientSetHUD, NewHUDClass);
+}
+
+void APlayerController::ClientSetHUD_Implementation(TSubclassOf<AHUD> NewHUDClass)
+{
 	UWorld* World = GetWorld();
 	if (!World || !IsLocalController())
 	{

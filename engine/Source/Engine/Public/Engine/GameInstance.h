@@ -2,11 +2,13 @@
 
 #include "Engine/EngineTypes.h"
 #include "Engine/ProjectSettings.h"
+#include "Net/NetworkFailure.h"
 #include "Subsystems/GameInstanceSubsystem.h"
 
 class APlayerController;
 class UCanvas;
 class ULocalPlayer;
+class UNetDriver;
 class UWorld;
 
 // One running copy of the game. Several can live in one process (a host and its clients in tests);
@@ -59,8 +61,11 @@ public:
 	// The local player's HUD draws on the canvas (the renderer hands one per frame).
 	void DrawHUD(UCanvas& Canvas);
 
-	// Travel asked for during a frame happens after it.
+	// Travel asked for during a frame happens after it. A server address ("host", "host:port", see
+	// IsServerAddress) joins that host with the options as the join URL's; a map name loads the map.
 	void RequestTravel(const FString& MapName, const FString& Options);
+	// An address has no '/' and has a ':' or a '.', or is "localhost"; anything else is a map name.
+	static bool IsServerAddress(const FString& Target);
 	bool HasPendingTravel() const { return bPendingTravel; }
 
 	ULocalPlayer* GetFirstGamePlayer() const { return LocalPlayer; }
@@ -70,10 +75,29 @@ public:
 	int32 GetDefaultURLPort() const { return DefaultURLPort; }
 	void SetDefaultURLPort(int32 InPort) { DefaultURLPort = InPort > 0 && InPort <= 65535 ? InPort : DefaultURLPort; }
 
+	// The network of the current world (null when standalone), and a join still waiting for its host.
+	UNetDriver* GetNetDriver() const { return NetDriver; }
+	UNetDriver* GetPendingNetDriver() const { return PendingNetDriver; }
+	// How long a join waits for the host's answer before it fails.
+	void SetNetConnectTimeout(double Seconds) { NetConnectTimeoutSeconds = Seconds > 0.0 ? Seconds : NetConnectTimeoutSeconds; }
+
+	// Network and travel failures of this copy. A client whose join fails or whose host goes away
+	// hears it here, then returns to its default map.
+	FOnNetworkFailure& OnNetworkFailure() { return NetworkFailureEvent; }
+	FOnTravelFailure& OnTravelFailure() { return TravelFailureEvent; }
+	void HandleNetworkFailure(UWorld* InWorld, UNetDriver* Driver, ENetworkFailure::Type FailureType, const FString& ErrorString);
+	void HandleTravelFailure(UWorld* InWorld, ETravelFailure::Type FailureType, const FString& ErrorString);
+
 	void RequestExit() { bExitRequested = true; }
 	bool IsExitRequested() const { return bExitRequested; }
 
 private:
+	void EnsureLocalPlayer();
+	void StartJoin(const FString& Address, const FString& Options);
+	void TickPendingJoin(float DeltaSeconds);
+	bool LoadClientMap(const FString& MapName, UNetDriver* Driver, FString& OutError);
+	void ReturnToDefaultMap();
+
 	TArray<UGameInstanceSubsystem*> Subsystems;
 	FProjectSettings Settings;
 	UWorld* World = nullptr;
@@ -81,6 +105,11 @@ private:
 	FString PendingTravelMap;
 	FString PendingTravelOptions;
 	int32 DefaultURLPort = 8008;
+	UNetDriver* NetDriver = nullptr;
+	UNetDriver* PendingNetDriver = nullptr;
+	double NetConnectTimeoutSeconds = 10.0;
+	FOnNetworkFailure NetworkFailureEvent;
+	FOnTravelFailure TravelFailureEvent;
 	bool bPendingTravel = false;
 	bool bDedicatedServer = false;
 	bool bExitRequested = false;

@@ -16,6 +16,7 @@ class APlayerController;
 class AController;
 class UGameInstance;
 class APawn;
+class UNetDriver;
 
 // Where a world was loaded from: the map and its options ("?listen?Name=Value").
 struct FURL
@@ -197,6 +198,9 @@ public:
 	// The network layer that carries remote calls (none in a standalone game).
 	IRemoteCallSink* GetRemoteCallSink() const { return RemoteCallSink; }
 	void SetRemoteCallSink(IRemoteCallSink* InSink) { RemoteCallSink = InSink; }
+	// The world's network (null in a standalone game). Its game instance owns it.
+	UNetDriver* GetNetDriver() const { return NetDriver; }
+	void SetNetDriver(UNetDriver* InNetDriver) { NetDriver = InNetDriver; }
 
 	// Engine side.
 	void SetGameInstance(UGameInstance* InGameInstance) { OwningGameInstance = InGameInstance; }
@@ -231,4 +235,5 @@ private:
 	AGameModeBase* AuthorityGameMode = nullptr;
 	AGameStateBase* GameState = nullptr;
 	IRemoteCallSink* RemoteCallSink = nullptr;
+	UNetDriver* NetDriver = nullptr;
 };

@@ -32,6 +32,8 @@ public:
 	void GetPlayerViewPoint(FVector& OutLocation, FRotator& OutRotation) const;
 
 	void Destroyed() override;
+	// Engine side: a client's copy learns its pawn from the host.
+	void SetPawnInternal(APawn* InPawn);
 
 protected:
 	virtual void OnPossess(APawn* InPawn);

@@ -28,7 +28,9 @@ public:
 	AHUD* GetHUD() const { return MyHUD; }
 	template <typename T>
 	T* GetHUD() const { return Cast<T>(reinterpret_cast<UObject*>(MyHUD)); }
+	// Makes the HUD of the owning client's copy (a remote player's HUD is made over there).
 	void ClientSetHUD(TSubclassOf<AHUD> NewHUDClass);
+	void ClientSetHUD_Implementation(TSubclassOf<AHUD> NewHUDClass);
 
 	// Camera.
 	void SetViewTarget(AActor* NewViewTarget);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "Net/NetSerialization.h"
 #include "UObject/Object.h"
 
 #include <any>
@@ -38,6 +39,9 @@ struct FRemoteFunction
 	ERemoteCallReliability Reliability = ERemoteCallReliability::Reliable;
 	std::type_index ArgumentsType = typeid(void);
 	std::function<void(UObject&, const std::any& Arguments)> Invoke;
+	// The parameters on the wire (see Net/NetSerialization.h); false for a malformed message.
+	std::function<void(BmNet::FNetWriter&, const std::any& Arguments)> WriteArguments;
+	std::function<bool(BmNet::FNetReader&, std::any& OutArguments)> ReadArguments;
 };
 
 // A call on its way to the wire.
@@ -109,6 +113,8 @@ struct TRemoteFunctionRegistration
 	using ClassType = typename Traits::ClassType;
 	using ArgumentsTuple = typename Traits::ArgumentsTuple;
 
+	static_assert(NetSerializable<ArgumentsTuple>, "every parameter of a remote call needs a wire form: a struct lists its fields with BM_NET_FIELDS(...) (see Net/NetSerialization.h)");
+
 	static const FRemoteFunction& Get()
 	{
 		static const FRemoteFunction* Registered = [] {
@@ -124,6 +130,24 @@ struct TRemoteFunctionRegistration
 					std::apply([&Object](const auto&... A) { (static_cast<ClassType&>(Object).*Implementation)(A...); }, *Args);
 				}
 			};
+			if constexpr (NetSerializable<ArgumentsTuple>)
+			{
+				Function.WriteArguments = [](FNetWriter& Writer, const std::any& Arguments) {
+					if (const ArgumentsTuple* Args = std::any_cast<ArgumentsTuple>(&Arguments))
+					{
+						NetWrite(Writer, *Args);
+					}
+				};
+				Function.ReadArguments = [](FNetReader& Reader, std::any& OutArguments) {
+					ArgumentsTuple Args{};
+					if (!NetRead(Reader, Args))
+					{
+						return false;
+					}
+					OutArguments = std::move(Args);
+					return true;
+				};
+			}
 			FRemoteCallRegistry::Register(std::move(Function));
 			return FRemoteCallRegistry::Find(ClassType::StaticClass()->GetFName(), FName(Name.Text));
 		}();

@@ -11,6 +11,12 @@ namespace BmNet
 template <typename ClassType, typename ValueType>
 FRepPropertyAccess MakeAccess(ValueType ClassType::*Member)
 {
+	static_assert(NetSerializable<ValueType>, "a replicated property's type needs a wire form: a struct lists its fields with BM_NET_FIELDS(...) (see Net/NetSerialization.h)");
+	if constexpr (NetSerializable<ValueType>)
+	{
+		// Known to the wire by its type, so the net driver can send and read it.
+		RegisterNetValueSerializer(typeid(ValueType), MakeNetValueSerializer<ValueType>());
+	}
 	FRepPropertyAccess Access;
 	Access.Type = typeid(ValueType);
 	Access.Address = [Member](UObject& Object) -> void* { return &(static_cast<ClassType&>(Object).*Member); };

@@ -1,0 +1,1804 @@
+#include "Net/NetDriver.h"
+
+#include "Components/ActorComponent.h"
+#include "Engine/GameInstance.h"
+#include "GameFramework/Controller.h"
+#include "GameFramework/GameModeBase.h"
+#include "GameFramework/GameStateBase.h"
+#include "GameFramework/Pawn.h"
+#include "GameFramework/PawnMovementComponent.h"
+#include "GameFramework/PlayerController.h"
+#include "GameFramework/PlayerState.h"
+#include "Net/UnrealNetwork.h"
+
+#include <enet/enet.h>
+
+#include <map>
+#include <mutex>
+#include <unordered_map>
+
+DEFINE_LOG_CATEGORY_STATIC(LogNetDriver, Log, All);
+
+namespace
+{
+using namespace BmNet;
+
+constexpr uint32 ProtocolMagic = 0x314E4D42; // "BMN1"
+constexpr uint8 ReliableChannel = 0;
+constexpr uint8 UnreliableChannel = 1;
+constexpr size_t ChannelCount = 2;
+constexpr size_t MaxClients = 64;
+constexpr size_t MaxPacketBytes = 1024 * 1024;
+// A reliable packet is closed and a new one begun past this size.
+constexpr size_t PacketSplitBytes = 60 * 1024;
+
+enum class EMessage : uint8
+{
+	Hello = 1,
+	Welcome,
+	Refuse,
+	Join,
+	Spawn,
+	Update,
+	Destroy,
+	Call,
+	Time,
+	Move,
+};
+
+// How far the owner's own pawn may stray from where the host has it before the host puts it back:
+// about what the host's own step of the pawn between two moves can add.
+constexpr double MoveTolerance = 50.0;
+// The move budget builds up at the allowed speed and keeps at most this much travel time, so that
+// moves bunched by the network pass and a faster pace never does.
+constexpr double MoveBudgetSeconds = 0.5;
+constexpr double MoveSpeedSlack = 1.05;
+// Up and down (jumps, falls) are checked against this speed.
+constexpr double MaxVerticalSpeed = 4000.0;
+
+// ENet's start-up concerns the whole OS process, not one copy.
+bool EnsureEnet()
+{
+	static std::once_flag Once;
+	static bool bReady = false;
+	std::call_once(Once, [] { bReady = enet_initialize() == 0; });
+	return bReady;
+}
+
+void AppendMessage(FNetWriter& Packet, EMessage Type, const FNetWriter& Payload)
+{
+	Packet.WriteUInt8(static_cast<uint8>(Type));
+	Packet.WriteVarUInt(Payload.Num());
+	Packet.WriteBytes(Payload.GetBuffer().data(), Payload.Num());
+}
+
+bool SendBytes(ENetPeer* Peer, const std::vector<uint8>& Bytes, bool bReliable)
+{
+	if (!Peer || Bytes.empty())
+	{
+		return false;
+	}
+	ENetPacket* Packet = enet_packet_create(Bytes.data(), Bytes.size(), bReliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+	if (!Packet)
+	{
+		return false;
+	}
+	if (enet_peer_send(Peer, bReliable ? ReliableChannel : UnreliableChannel, Packet) < 0)
+	{
+		if (Packet->referenceCount == 0)
+		{
+			enet_packet_destroy(Packet);
+		}
+		return false;
+	}
+	return true;
+}
+
+FString AddressToString(const ENetAddress& Address)
+{
+	char Text[64] = {};
+	if (enet_address_get_host_ip(&Address, Text, sizeof(Text)) != 0)
+	{
+		return FString("unknown");
+	}
+	return FString(Text);
+}
+
+// The engine-level state of an actor that travels beside its properties.
+struct FRepHeader
+{
+	uint8 Role = ROLE_SimulatedProxy;
+	uint32 Owner = 0;
+	// A pawn's controller, or a controller's pawn.
+	uint32 Link = 0;
+	uint32 PlayerState = 0;
+	bool bHidden = false;
+	bool bMovement = false;
+	FVector Location;
+	FRotator Rotation;
+	FVector Velocity;
+
+	bool operator==(const FRepHeader&) const = default;
+
+	void Write(FNetWriter& W) const
+	{
+		NetWrite(W, Role);
+		NetWrite(W, Owner);
+		NetWrite(W, Link);
+		NetWrite(W, PlayerState);
+		NetWrite(W, bHidden);
+		NetWrite(W, bMovement);
+		if (bMovement)
+		{
+			NetWrite(W, Location);
+			NetWrite(W, Rotation);
+			NetWrite(W, Velocity);
+		}
+	}
+	bool Read(FNetReader& R)
+	{
+		if (!(NetRead(R, Role) && NetRead(R, Owner) && NetRead(R, Link) && NetRead(R, PlayerState) && NetRead(R, bHidden) && NetRead(R, bMovement)))
+		{
+			return false;
+		}
+		if (Role != ROLE_SimulatedProxy && Role != ROLE_AutonomousProxy)
+		{
+			return R.SetError();
+		}
+		return !bMovement || (NetRead(R, Location) && NetRead(R, Rotation) && NetRead(R, Velocity));
+	}
+};
+
+// The objects of an actor whose properties travel: the actor itself (named None) and its replicated
+// components, by name.
+TArray<TPair<FName, UObject*>> GetReplicatedSubobjects(AActor* Actor)
+{
+	TArray<TPair<FName, UObject*>> Out;
+	Out.Add(TPair<FName, UObject*>(NAME_None, Actor));
+	for (UActorComponent* Component : Actor->GetComponents())
+	{
+		if (Component && Component->GetIsReplicated() && !Component->IsBeingDestroyed())
+		{
+			Out.Add(TPair<FName, UObject*>(Component->GetFName(), Component));
+		}
+	}
+	return Out;
+}
+
+UObject* FindSubobject(AActor* Actor, FName Name)
+{
+	if (Name.IsNone())
+	{
+		return Actor;
+	}
+	for (UActorComponent* Component : Actor->GetComponents())
+	{
+		if (Component && Component->GetFName() == Name && !Component->IsBeingDestroyed())
+		{
+			return Component;
+		}
+	}
+	return nullptr;
+}
+
+AActor* GetTargetActor(UObject* Target)
+{
+	if (AActor* Actor = Cast<AActor>(Target))
+	{
+		return Actor;
+	}
+	if (UActorComponent* Component = Cast<UActorComponent>(Target))
+	{
+		return Component->GetOwner();
+	}
+	return nullptr;
+}
+
+bool IsOfClassNamed(const UObject& Object, FName ClassName)
+{
+	for (const UClass* Class = Object.GetClass(); Class; Class = Class->GetSuperClass())
+	{
+		if (Class->GetFName() == ClassName)
+		{
+			return true;
+		}
+	}
+	return false;
+}
+
+struct FPendingNotify
+{
+	TWeakObjectPtr<UObject> Object;
+	const FLifetimeProperty* Property = nullptr;
+	std::shared_ptr<void> OldValue;
+};
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------
+
+struct UNetConnection::FState
+{
+	ENetPeer* Peer = nullptr;
+	bool bClosed = false;
+	bool bAdmitted = false;
+	bool bLoggedIn = false;
+	FString Options;
+	FUniqueNetIdRepl UniqueId;
+
+	struct FSubobjectShadow
+	{
+		FName Name;
+		TArray<std::shared_ptr<void>> Values;
+	};
+	// What this connection was last sent of one actor.
+	struct FActorChannel
+	{
+		TWeakObjectPtr<AActor> Actor;
+		FRepHeader Header;
+		bool bHeaderSent = false;
+		bool bInitial = true;
+		TArray<FSubobjectShadow> Subobjects;
+		// The owner's own pawn: where the owner has it, as far as the host knows.
+		bool bClientKnown = false;
+		bool bForceMovement = false;
+		FVector ClientKnownLocation;
+		double MoveBudget = -1.0;
+		double LastMoveTime = 0.0;
+	};
+	std::unordered_map<uint32, FActorChannel> Channels;
+
+	// Remote calls wait for the frame's replication, so the actor they target exists over there first.
+	struct FQueuedCall
+	{
+		uint32 ActorId = 0;
+		std::vector<uint8> Message;
+		bool bReliable = true;
+	};
+	TArray<FQueuedCall> QueuedCalls;
+};
+
+UNetConnection::UNetConnection() : State(std::make_unique<FState>())
+{
+}
+
+UNetConnection::~UNetConnection() = default;
+
+FString UNetConnection::LowLevelGetRemoteAddress() const
+{
+	return FString::Printf("%s:%d", *URL.Host, URL.Port);
+}
+
+bool UNetConnection::IsClosed() const
+{
+	return State->bClosed;
+}
+
+void UNetConnection::Close(const FString& Reason)
+{
+	if (State->bClosed)
+	{
+		return;
+	}
+	if (!Reason.IsEmpty())
+	{
+		UE_LOG(LogNetDriver, Log, "Closing the connection to %s: %s", *LowLevelGetRemoteAddress(), *Reason);
+	}
+	State->bClosed = true;
+	if (State->Peer)
+	{
+		State->Peer->data = nullptr;
+		enet_peer_disconnect_later(State->Peer, 0);
+	}
+}
+
+void UNetConnection::SendRawPacket(const TArray<uint8>& Bytes, bool bReliable)
+{
+	if (State->bClosed || !State->Peer || Bytes.IsEmpty())
+	{
+		return;
+	}
+	SendBytes(State->Peer, std::vector<uint8>(Bytes.GetData(), Bytes.GetData() + Bytes.Num()), bReliable);
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+struct UNetDriver::FImpl
+{
+	ENetHost* Host = nullptr;
+	// Ids of actors: the host hands them out; a client learns them.
+	std::unordered_map<uint32, TWeakObjectPtr<AActor>> Actors;
+	std::unordered_map<const AActor*, uint32> Ids;
+	uint32 NextId = 1;
+	// Client side.
+	FString JoinHost;
+	int32 JoinPort = 0;
+	FString JoinOptions;
+	double PendingSeconds = 0.0;
+	bool bWelcomed = false;
+	FString WelcomeMap;
+	bool bRefused = false;
+	FString RefuseText;
+	bool bFailureRaised = false;
+	double LastServerTime = -1.0;
+	double LastServerTimeAt = 0.0;
+	// What the client last told the host of each pawn it moves.
+	struct FSentMove
+	{
+		FVector Location;
+		FRotator Rotation;
+		FVector Velocity;
+		bool operator==(const FSentMove&) const = default;
+	};
+	std::unordered_map<uint32, FSentMove> SentMoves;
+	// Connections closed this frame, freed once nothing refers to them.
+	TArray<UNetConnection*> Closed;
+};
+
+UNetDriver::UNetDriver() : Impl(std::make_unique<FImpl>())
+{
+}
+
+UNetDriver::~UNetDriver()
+{
+	Shutdown();
+}
+
+void UNetDriver::SetWorld(UWorld* InWorld)
+{
+	if (World && World != InWorld)
+	{
+		if (World->GetNetDriver() == this)
+		{
+			World->SetNetDriver(nullptr);
+		}
+		if (World->GetRemoteCallSink() == this)
+		{
+			World->SetRemoteCallSink(nullptr);
+		}
+	}
+	World = InWorld;
+	if (World)
+	{
+		World->SetNetDriver(this);
+		World->SetRemoteCallSink(this);
+	}
+	Impl->Actors.clear();
+	Impl->Ids.clear();
+}
+
+bool UNetDriver::InitListen(UGameInstance* InGameInstance, UWorld* InWorld, int32 Port, FString& OutError)
+{
+	GameInstance = InGameInstance;
+	bIsServer = true;
+	if (!EnsureEnet())
+	{
+		OutError = "The network library could not start";
+		return false;
+	}
+	ENetAddress Address;
+	Address.host = ENET_HOST_ANY;
+	Address.port = static_cast<enet_uint16>(Port);
+	Impl->Host = enet_host_create(&Address, MaxClients, ChannelCount, 0, 0);
+	if (!Impl->Host)
+	{
+		OutError = FString::Printf("Couldn't listen on UDP port %d (is another game using it?)", Port);
+		return false;
+	}
+	Impl->Host->maximumPacketSize = MaxPacketBytes;
+	SetWorld(InWorld);
+	UE_LOG(LogNetDriver, Log, "Listening on UDP port %d", Port);
+	return true;
+}
+
+bool UNetDriver::InitConnect(UGameInstance* InGameInstance, const FString& Host, int32 Port, const FString& Options, FString& OutError)
+{
+	GameInstance = InGameInstance;
+	bIsServer = false;
+	if (!EnsureEnet())
+	{
+		OutError = "The network library could not start";
+		return false;
+	}
+	ENetAddress Address;
+	if (Host.IsEmpty() || enet_address_set_host(&Address, *Host) != 0)
+	{
+		OutError = FString::Printf("Couldn't find the address %s", *Host);
+		return false;
+	}
+	Address.port = static_cast<enet_uint16>(Port);
+	Impl->Host = enet_host_create(nullptr, 1, ChannelCount, 0, 0);
+	if (!Impl->Host)
+	{
+		OutError = "Couldn't open a network socket";
+		return false;
+	}
+	Impl->Host->maximumPacketSize = MaxPacketBytes;
+	ENetPeer* Peer = enet_host_connect(Impl->Host, &Address, ChannelCount, 0);
+	if (!Peer)
+	{
+		OutError = FString::Printf("Couldn't start a connection to %s:%d", *Host, Port);
+		return false;
+	}
+	ServerConnection = NewObject<UNetConnection>(this);
+	ServerConnection->Driver = this;
+	ServerConnection->URL.Host = Host;
+	ServerConnection->URL.Port = Port;
+	ServerConnection->GetState().Peer = Peer;
+	Peer->data = ServerConnection;
+	Impl->JoinHost = Host;
+	Impl->JoinPort = Port;
+	Impl->JoinOptions = Options;
+	UE_LOG(LogNetDriver, Log, "Connecting to %s:%d", *Host, Port);
+	return true;
+}
+
+void UNetDriver::Shutdown()
+{
+	if (Impl->Host)
+	{
+		for (UNetConnection* Connection : ClientConnections)
+		{
+			if (Connection->GetState().Peer && !Connection->IsClosed())
+			{
+				enet_peer_disconnect_now(Connection->GetState().Peer, 0);
+			}
+		}
+		if (ServerConnection && ServerConnection->GetState().Peer && !ServerConnection->IsClosed())
+		{
+			enet_peer_disconnect_now(ServerConnection->GetState().Peer, 0);
+		}
+		enet_host_flush(Impl->Host);
+		enet_host_destroy(Impl->Host);
+		Impl->Host = nullptr;
+	}
+	for (UNetConnection* Connection : ClientConnections)
+	{
+		if (APlayerController* PC = Connection->PlayerController; PC && PC->Player == Connection)
+		{
+			PC->Player = nullptr;
+		}
+		Connection->GetState().Peer = nullptr;
+		Connection->GetState().bClosed = true;
+	}
+	if (ServerConnection)
+	{
+		ServerConnection->GetState().Peer = nullptr;
+		ServerConnection->GetState().bClosed = true;
+	}
+	SetWorld(nullptr);
+}
+
+void UNetDriver::RaiseFailure(ENetworkFailure::Type Type, const FString& Text)
+{
+	if (Impl->bFailureRaised)
+	{
+		return;
+	}
+	Impl->bFailureRaised = true;
+	bHasFailure = true;
+	FailureType = Type;
+	FailureText = Text;
+}
+
+bool UNetDriver::TakeFailure(ENetworkFailure::Type& OutType, FString& OutText)
+{
+	if (!bHasFailure)
+	{
+		return false;
+	}
+	OutType = FailureType;
+	OutText = FailureText;
+	FailureText.Reset();
+	bHasFailure = false;
+	// Later failures of a dead link say nothing new.
+	bJoined = false;
+	return true;
+}
+
+UNetConnection* UNetDriver::GetOwningConnection(const AActor* Actor)
+{
+	const APlayerController* PC = Actor ? Actor->GetOwningPlayerController() : nullptr;
+	return PC ? Cast<UNetConnection>(PC->Player) : nullptr;
+}
+
+uint32 UNetDriver::GetNetIdForActor(const AActor* Actor) const
+{
+	if (!Actor)
+	{
+		return 0;
+	}
+	const auto Found = Impl->Ids.find(Actor);
+	if (Found == Impl->Ids.end())
+	{
+		return 0;
+	}
+	const auto Entry = Impl->Actors.find(Found->second);
+	return Entry != Impl->Actors.end() && Entry->second.Get() == Actor ? Found->second : 0;
+}
+
+AActor* UNetDriver::GetActorForNetId(uint32 NetId) const
+{
+	const auto Found = Impl->Actors.find(NetId);
+	return Found != Impl->Actors.end() ? Found->second.Get() : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Receiving.
+
+namespace
+{
+struct FDispatch
+{
+	FDispatch(UNetDriver& InDriver, UNetDriver::FImpl& InImpl, UNetConnection& InFrom) : Driver(InDriver), Impl(InImpl), From(InFrom) {}
+
+	UNetDriver& Driver;
+	UNetDriver::FImpl& Impl;
+	UNetConnection& From;
+	TArray<AActor*> SpawnedThisPacket;
+	TArray<FPendingNotify> Notifies;
+	// Calls run once the packet's actors are complete, in the order they came.
+	struct FPendingCall
+	{
+		TWeakObjectPtr<UObject> Target;
+		const FRemoteFunction* Function = nullptr;
+		std::any Arguments;
+	};
+	TArray<FPendingCall> Calls;
+
+	bool HandlePacket(const uint8* Data, size_t Num);
+	bool HandleMessage(EMessage Type, FNetReader& Reader);
+	// Host.
+	bool HandleHello(FNetReader& Reader);
+	bool HandleJoin();
+	// Client.
+	bool HandleSpawn(FNetReader& Reader);
+	bool HandleUpdate(FNetReader& Reader);
+	bool HandleDestroy(FNetReader& Reader);
+	bool HandleTime(FNetReader& Reader);
+	// Both.
+	bool HandleCall(FNetReader& Reader);
+	bool HandleMove(FNetReader& Reader);
+	void Finish();
+};
+} // namespace
+
+static void RegisterClientActor(UNetDriver::FImpl& Impl, uint32 Id, AActor* Actor)
+{
+	Impl.Actors[Id] = Actor;
+	Impl.Ids[Actor] = Id;
+}
+
+bool FDispatch::HandlePacket(const uint8* Data, size_t Num)
+{
+	FNetReader Packet(Data, Num, &Driver);
+	while (!Packet.AtEnd())
+	{
+		uint8 Type = 0;
+		uint64 Length = 0;
+		if (!Packet.ReadUInt8(Type) || !Packet.ReadVarUInt(Length) || Length > MaxMessageBytes || Length > Packet.GetRemaining())
+		{
+			return false;
+		}
+		std::vector<uint8> Payload(static_cast<size_t>(Length));
+		if (Length > 0 && !Packet.ReadBytes(Payload.data(), Payload.size()))
+		{
+			return false;
+		}
+		FNetReader Reader(Payload.data(), Payload.size(), &Driver);
+		if (!HandleMessage(static_cast<EMessage>(Type), Reader))
+		{
+			UE_LOG(LogNetDriver, Warning, "A malformed message (type %d, %d bytes) from %s was dropped", static_cast<int32>(Type), static_cast<int32>(Length), *From.LowLevelGetRemoteAddress());
+			return false;
+		}
+	}
+	return true;
+}
+
+bool FDispatch::HandleMessage(EMessage Type, FNetReader& Reader)
+{
+	if (Driver.IsServer())
+	{
+		switch (Type)
+		{
+		case EMessage::Hello:
+			return HandleHello(Reader);
+		case EMessage::Join:
+			return Reader.AtEnd() && HandleJoin();
+		case EMessage::Call:
+			return From.GetState().bLoggedIn ? HandleCall(Reader) : false;
+		case EMessage::Move:
+			return From.GetState().bLoggedIn ? HandleMove(Reader) : false;
+		default:
+			return false;
+		}
+	}
+	switch (Type)
+	{
+	case EMessage::Welcome:
+	{
+		FString Map;
+		if (!NetRead(Reader, Map) || !Reader.AtEnd() || Map.IsEmpty())
+		{
+			return false;
+		}
+		Impl.bWelcomed = true;
+		Impl.WelcomeMap = Map;
+		return true;
+	}
+	case EMessage::Refuse:
+	{
+		FString Text;
+		if (!NetRead(Reader, Text))
+		{
+			return false;
+		}
+		Impl.bRefused = true;
+		Impl.RefuseText = Text;
+		return true;
+	}
+	case EMessage::Spawn:
+		return HandleSpawn(Reader);
+	case EMessage::Update:
+		return HandleUpdate(Reader);
+	case EMessage::Destroy:
+		return HandleDestroy(Reader);
+	case EMessage::Call:
+		return HandleCall(Reader);
+	case EMessage::Time:
+		return HandleTime(Reader);
+	default:
+		return false;
+	}
+}
+
+bool FDispatch::HandleHello(FNetReader& Reader)
+{
+	uint32 Magic = 0;
+	FString Options;
+	UNetConnection::FState& State = From.GetState();
+	if (!NetRead(Reader, Magic) || !NetRead(Reader, Options) || !Reader.AtEnd() || State.bAdmitted)
+	{
+		return false;
+	}
+	UWorld* World = Driver.GetWorld();
+	AGameModeBase* GameMode = World ? World->GetAuthGameMode() : nullptr;
+	FString Error;
+	if (Magic != ProtocolMagic)
+	{
+		Error = "The host speaks another version of the network protocol.";
+	}
+	State.Options = Options;
+	State.UniqueId.Id = From.LowLevelGetRemoteAddress();
+	From.URL.Op.Reset();
+	TArray<FString> OptionList;
+	Options.ParseIntoArray(OptionList, "?", true);
+	for (const FString& Option : OptionList)
+	{
+		From.URL.AddOption(Option);
+	}
+	if (Error.IsEmpty() && GameMode)
+	{
+		GameMode->PreLogin(Options, From.URL.Host, State.UniqueId, Error);
+	}
+	if (!Error.IsEmpty())
+	{
+		UE_LOG(LogNetDriver, Log, "Refused %s: %s", *From.LowLevelGetRemoteAddress(), *Error);
+		FNetWriter Payload;
+		NetWrite(Payload, Error);
+		FNetWriter Packet;
+		AppendMessage(Packet, EMessage::Refuse, Payload);
+		SendBytes(State.Peer, Packet.GetBuffer(), true);
+		From.Close();
+		return true;
+	}
+	State.bAdmitted = true;
+	FNetWriter Payload;
+	NetWrite(Payload, World ? (World->URL.Map.IsEmpty() ? World->GetMapName() : World->URL.Map) : FString());
+	FNetWriter Packet;
+	AppendMessage(Packet, EMessage::Welcome, Payload);
+	SendBytes(State.Peer, Packet.GetBuffer(), true);
+	return true;
+}
+
+bool FDispatch::HandleJoin()
+{
+	UNetConnection::FState& State = From.GetState();
+	if (!State.bAdmitted || State.bLoggedIn)
+	{
+		return false;
+	}
+	UWorld* World = Driver.GetWorld();
+	AGameModeBase* GameMode = World ? World->GetAuthGameMode() : nullptr;
+	if (!GameMode)
+	{
+		From.Close("the host has no game mode");
+		return true;
+	}
+	FString Error;
+	APlayerController* PC = GameMode->Login(&From, ROLE_AutonomousProxy, FString(), State.Options, State.UniqueId, Error);
+	if (!PC)
+	{
+		if (Error.IsEmpty())
+		{
+			Error = "The host could not log you in.";
+		}
+		FNetWriter Payload;
+		NetWrite(Payload, Error);
+		FNetWriter Packet;
+		AppendMessage(Packet, EMessage::Refuse, Payload);
+		SendBytes(State.Peer, Packet.GetBuffer(), true);
+		From.Close(Error);
+		return true;
+	}
+	State.bLoggedIn = true;
+	UE_LOG(LogNetDriver, Log, "%s logged in as %s", *From.LowLevelGetRemoteAddress(), *PC->GetName());
+	GameMode->PostLogin(PC);
+	return true;
+}
+
+bool FDispatch::HandleSpawn(FNetReader& Reader)
+{
+	uint32 Id = 0;
+	FString ClassName;
+	FName Name;
+	bool bPlaced = false;
+	uint8 Role = 0;
+	FVector Location;
+	FRotator Rotation;
+	if (!(NetRead(Reader, Id) && NetRead(Reader, ClassName) && NetRead(Reader, Name) && NetRead(Reader, bPlaced) && NetRead(Reader, Role) && NetRead(Reader, Location) && NetRead(Reader, Rotation)) || !Reader.AtEnd() || Id == 0)
+	{
+		return false;
+	}
+	if (Role != ROLE_SimulatedProxy && Role != ROLE_AutonomousProxy)
+	{
+		return false;
+	}
+	UWorld* World = Driver.GetWorld();
+	if (!World || !Driver.IsJoined())
+	{
+		return true;
+	}
+	if (Driver.GetActorForNetId(Id))
+	{
+		return true;
+	}
+	UClass* Class = UClass::FindClass(ClassName);
+	if (!Class || !Class->IsChildOf(AActor::StaticClass()) || Class->IsAbstract())
+	{
+		UE_LOG(LogNetDriver, Warning, "The host sent an actor of unknown class '%s'; it is left out", *ClassName);
+		return true;
+	}
+	if (bPlaced)
+	{
+		for (AActor* Existing : World->GetActorsInSpawnOrder())
+		{
+			if (Existing->GetFName() == Name && Existing->GetClass() == Class)
+			{
+				Existing->SetRole(static_cast<ENetRole>(Role));
+				Existing->SetRemoteRoleForBackwardsCompat(ROLE_Authority);
+				RegisterClientActor(Impl, Id, Existing);
+				return true;
+			}
+		}
+	}
+	if (!FVector(Location).ContainsNaN() && !Rotation.ContainsNaN())
+	{
+		FActorSpawnParameters Params;
+		Params.Name = Name;
+		Params.bDeferConstruction = true;
+		Params.SpawnCollisionHandlingOverride = ESpawnActorCollisionHandlingMethod::AlwaysSpawn;
+		if (AActor* Actor = World->SpawnActor(Class, &Location, &Rotation, Params))
+		{
+			Actor->SetRole(static_cast<ENetRole>(Role));
+			Actor->SetRemoteRoleForBackwardsCompat(ROLE_Authority);
+			RegisterClientActor(Impl, Id, Actor);
+			SpawnedThisPacket.Add(Actor);
+		}
+		return true;
+	}
+	return false;
+}
+
+bool FDispatch::HandleUpdate(FNetReader& Reader)
+{
+	uint32 Id = 0;
+	bool bHasHeader = false;
+	FRepHeader Header;
+	if (!NetRead(Reader, Id) || !NetRead(Reader, bHasHeader) || (bHasHeader && !Header.Read(Reader)))
+	{
+		return false;
+	}
+	AActor* Actor = Driver.GetActorForNetId(Id);
+	struct FReceived
+	{
+		UObject* Object = nullptr;
+		const FLifetimeProperty* Property = nullptr;
+		std::shared_ptr<void> Value;
+	};
+	TArray<FReceived> Received;
+	int32 SubobjectCount = 0;
+	if (!Reader.ReadCount(SubobjectCount, 256))
+	{
+		return false;
+	}
+	for (int32 s = 0; s < SubobjectCount; ++s)
+	{
+		FName SubName;
+		int32 PropertyCount = 0;
+		if (!NetRead(Reader, SubName) || !Reader.ReadCount(PropertyCount, 4096))
+		{
+			return false;
+		}
+		UObject* Object = Actor ? FindSubobject(Actor, SubName) : nullptr;
+		if (!Object && PropertyCount > 0)
+		{
+			// Values for an object this copy doesn't have can't be skipped (their sizes are unknown):
+			// the rest of this update goes.
+			return true;
+		}
+		const TArray<FLifetimeProperty>* Properties = Object ? &Object->GetClass()->GetReplicatedProperties(*Object) : nullptr;
+		for (int32 p = 0; p < PropertyCount; ++p)
+		{
+			uint64 Index = 0;
+			if (!Reader.ReadVarUInt(Index) || !Properties || Index >= static_cast<uint64>(Properties->Num()))
+			{
+				return false;
+			}
+			const FLifetimeProperty& Property = (*Properties)[static_cast<int32>(Index)];
+			const FNetValueSerializer* Serializer = FindNetValueSerializer(Property.Access.Type);
+			if (!Serializer)
+			{
+				return false;
+			}
+			std::shared_ptr<void> Value = Property.Access.Clone(Property.Access.Address(*Object));
+			if (!Serializer->Read(Reader, Value.get()))
+			{
+				return false;
+			}
+			Received.Add(FReceived{Object, &Property, std::move(Value)});
+		}
+	}
+	if (!Reader.AtEnd())
+	{
+		return false;
+	}
+	if (!Actor || Actor->IsActorBeingDestroyed())
+	{
+		return true;
+	}
+	// The whole update is applied before any change handler runs.
+	if (bHasHeader)
+	{
+		Actor->SetRole(static_cast<ENetRole>(Header.Role));
+		AActor* Owner = Driver.GetActorForNetId(Header.Owner);
+		if (Owner != Actor && Owner != Actor->GetOwner())
+		{
+			Actor->SetOwner(Owner);
+		}
+		APlayerState* State = Cast<APlayerState>(Driver.GetActorForNetId(Header.PlayerState));
+		if (APawn* Pawn = Cast<APawn>(Actor))
+		{
+			Pawn->SetControllerInternal(Cast<AController>(Driver.GetActorForNetId(Header.Link)));
+			Pawn->SetPlayerStateInternal(State);
+			if (Header.bMovement)
+			{
+				if (UPawnMovementComponent* Movement = Pawn->GetMovementComponent())
+				{
+					Movement->Velocity = Header.Velocity;
+				}
+			}
+		}
+		else if (AController* Controller = Cast<AController>(Actor))
+		{
+			Controller->SetPawnInternal(Cast<APawn>(Driver.GetActorForNetId(Header.Link)));
+			Controller->PlayerState = State;
+		}
+		if (Actor->IsHidden() != Header.bHidden)
+		{
+			Actor->SetActorHiddenInGame(Header.bHidden);
+		}
+		if (Header.bMovement && !Header.Location.ContainsNaN() && !Header.Rotation.ContainsNaN())
+		{
+			if (Header.Role == ROLE_AutonomousProxy && Actor->IsA<APawn>())
+			{
+				// The host put our own pawn somewhere: it keeps the way we face it.
+				Actor->SetActorLocation(Header.Location, false, nullptr, ETeleportType::TeleportPhysics);
+				Impl.SentMoves.erase(Id);
+			}
+			else
+			{
+				Actor->SetActorLocationAndRotation(Header.Location, Header.Rotation, false, nullptr, ETeleportType::TeleportPhysics);
+			}
+		}
+	}
+	for (FReceived& Item : Received)
+	{
+		void* Address = Item.Property->Access.Address(*Item.Object);
+		const bool bChanged = !Item.Property->Access.Identical(Address, Item.Value.get());
+		if (!bChanged && Item.Property->RepNotifyCondition != REPNOTIFY_Always)
+		{
+			continue;
+		}
+		std::shared_ptr<void> Old = Item.Property->HasRepNotify() ? Item.Property->Access.Clone(Address) : nullptr;
+		Item.Property->Access.Copy(Address, Item.Value.get());
+		if (Item.Property->HasRepNotify())
+		{
+			Notifies.Add(FPendingNotify{TWeakObjectPtr<UObject>(Item.Object), Item.Property, std::move(Old)});
+		}
+	}
+	return true;
+}
+
+bool FDispatch::HandleDestroy(FNetReader& Reader)
+{
+	uint32 Id = 0;
+	if (!NetRead(Reader, Id) || !Reader.AtEnd())
+	{
+		return false;
+	}
+	AActor* Actor = Driver.GetActorForNetId(Id);
+	Impl.Actors.erase(Id);
+	if (Actor)
+	{
+		Impl.Ids.erase(Actor);
+		SpawnedThisPacket.Remove(Actor);
+		Actor->Destroy(true);
+	}
+	return true;
+}
+
+bool FDispatch::HandleTime(FNetReader& Reader)
+{
+	double ServerTime = 0.0;
+	if (!NetRead(Reader, ServerTime) || !Reader.AtEnd() || !FMath::IsFinite(ServerTime))
+	{
+		return false;
+	}
+	UWorld* World = Driver.GetWorld();
+	if (!World)
+	{
+		return true;
+	}
+	// Half the round trip has passed since the host read its clock.
+	const ENetPeer* Peer = From.GetState().Peer;
+	const double HalfTrip = Peer ? Peer->roundTripTime / 2000.0 : 0.0;
+	Impl.LastServerTime = ServerTime + HalfTrip;
+	Impl.LastServerTimeAt = World->GetTimeSeconds();
+	return true;
+}
+
+bool FDispatch::HandleCall(FNetReader& Reader)
+{
+	uint32 Id = 0;
+	FName SubName;
+	FName ClassName;
+	FName FunctionName;
+	if (!NetRead(Reader, Id) || !NetRead(Reader, SubName) || !NetRead(Reader, ClassName) || !NetRead(Reader, FunctionName))
+	{
+		return false;
+	}
+	const FRemoteFunction* Function = FRemoteCallRegistry::Find(ClassName, FunctionName);
+	if (!Function)
+	{
+		return false;
+	}
+	const bool bAllowed = Driver.IsServer() ? Function->Type == ERemoteCallType::Server : Function->Type != ERemoteCallType::Server;
+	if (!bAllowed)
+	{
+		return false;
+	}
+	std::any Arguments;
+	if (!Function->ReadArguments || !Function->ReadArguments(Reader, Arguments) || !Reader.AtEnd())
+	{
+		return false;
+	}
+	AActor* Actor = Driver.GetActorForNetId(Id);
+	UObject* Target = Actor ? FindSubobject(Actor, SubName) : nullptr;
+	if (!Target || (Actor && Actor->IsActorBeingDestroyed()) || !IsOfClassNamed(*Target, ClassName))
+	{
+		UE_LOG(LogNetDriver, Verbose, "%s arrived for an object this copy doesn't have; dropped", *FunctionName.ToString());
+		return true;
+	}
+	if (Driver.IsServer() && UNetDriver::GetOwningConnection(Actor) != &From)
+	{
+		UE_LOG(LogNetDriver, Warning, "%s on %s from %s was dropped: that connection does not own the actor", *FunctionName.ToString(), *Actor->GetName(), *From.LowLevelGetRemoteAddress());
+		return true;
+	}
+	Calls.Add(FPendingCall{TWeakObjectPtr<UObject>(Target), Function, std::move(Arguments)});
+	return true;
+}
+
+bool FDispatch::HandleMove(FNetReader& Reader)
+{
+	uint32 Id = 0;
+	FVector Location;
+	FRotator Rotation;
+	FRotator ControlRotation;
+	FVector Velocity;
+	if (!(NetRead(Reader, Id) && NetRead(Reader, Location) && NetRead(Reader, Rotation) && NetRead(Reader, ControlRotation) && NetRead(Reader, Velocity)) || !Reader.AtEnd())
+	{
+		return false;
+	}
+	APawn* Pawn = Cast<APawn>(Driver.GetActorForNetId(Id));
+	auto Found = From.GetState().Channels.find(Id);
+	UWorld* World = Driver.GetWorld();
+	if (!Pawn || !World || Pawn->IsActorBeingDestroyed() || Found == From.GetState().Channels.end() || !Pawn->IsReplicatingMovement())
+	{
+		return true;
+	}
+	if (UNetDriver::GetOwningConnection(Pawn) != &From)
+	{
+		UE_LOG(LogNetDriver, Warning, "A move of %s from %s was dropped: that connection does not own it", *Pawn->GetName(), *From.LowLevelGetRemoteAddress());
+		return true;
+	}
+	UNetConnection::FState::FActorChannel& Channel = Found->second;
+	UPawnMovementComponent* Movement = Pawn->GetMovementComponent();
+	const double MaxSpeed = Movement ? FMath::Max(0.0, static_cast<double>(Movement->GetMaxSpeed())) : 0.0;
+	const double Now = World->GetTimeSeconds();
+	if (Channel.MoveBudget < 0.0)
+	{
+		Channel.MoveBudget = MaxSpeed * MoveBudgetSeconds;
+	}
+	else
+	{
+		Channel.MoveBudget = FMath::Min(MaxSpeed * MoveBudgetSeconds, Channel.MoveBudget + MaxSpeed * MoveSpeedSlack * FMath::Max(0.0, Now - Channel.LastMoveTime));
+	}
+	Channel.LastMoveTime = Now;
+	const FVector From3 = Pawn->GetActorLocation();
+	const double Horizontal = FVector(Location.X - From3.X, Location.Y - From3.Y, 0.0).Size();
+	const double Vertical = FMath::Abs(Location.Z - From3.Z);
+	const bool bFinite = !Location.ContainsNaN() && !Rotation.ContainsNaN() && !ControlRotation.ContainsNaN() && !Velocity.ContainsNaN();
+	const bool bAllowed = bFinite && Horizontal <= Channel.MoveBudget + 0.01 && Vertical <= MaxVerticalSpeed * MoveBudgetSeconds;
+	if (!bAllowed)
+	{
+		UE_LOG(LogNetDriver, Verbose, "A move of %s by %.0f was refused; the client is put back", *Pawn->GetName(), Horizontal);
+		Channel.bForceMovement = true;
+		return true;
+	}
+	Channel.MoveBudget -= Horizontal;
+	if (AController* Controller = Pawn->GetController())
+	{
+		Controller->SetControlRotation(ControlRotation);
+	}
+	Pawn->SetActorLocationAndRotation(Location, Rotation, false, nullptr, ETeleportType::TeleportPhysics);
+	if (Movement)
+	{
+		const FVector Flat(Velocity.X, Velocity.Y, 0.0);
+		const double Speed = Flat.Size();
+		const FVector Capped = Speed > MaxSpeed && Speed > 0.0 ? Flat * (MaxSpeed / Speed) : Flat;
+		Movement->Velocity = FVector(Capped.X, Capped.Y, FMath::Clamp(Velocity.Z, -MaxVerticalSpeed, MaxVerticalSpeed));
+	}
+	Channel.ClientKnownLocation = Pawn->GetActorLocation();
+	Channel.bClientKnown = true;
+	return true;
+}
+
+void FDispatch::Finish()
+{
+	UWorld* World = Driver.GetWorld();
+	for (AActor* Actor : SpawnedThisPacket)
+	{
+		if (IsValid(Actor) && World)
+		{
+			World->FinishSpawningActor(Actor, Actor->GetActorTransform());
+			APlayerController* PC = Cast<APlayerController>(Actor);
+			if (PC && PC->GetLocalRole() == ROLE_AutonomousProxy && Driver.GetGameInstance())
+			{
+				if (ULocalPlayer* LocalPlayer = Driver.GetGameInstance()->GetFirstGamePlayer())
+				{
+					PC->SetPlayer(LocalPlayer);
+				}
+			}
+		}
+	}
+	SpawnedThisPacket.Reset();
+	for (FPendingNotify& Notify : Notifies)
+	{
+		if (UObject* Object = Notify.Object.Get())
+		{
+			Notify.Property->RepNotify(*Object, Notify.OldValue.get());
+		}
+	}
+	Notifies.Reset();
+	for (FPendingCall& Call : Calls)
+	{
+		UObject* Target = Call.Target.Get();
+		const AActor* Actor = Target ? GetTargetActor(Target) : nullptr;
+		if (Target && Actor && !Actor->IsActorBeingDestroyed())
+		{
+			Call.Function->Invoke(*Target, Call.Arguments);
+		}
+	}
+	Calls.Reset();
+}
+
+void UNetDriver::TickDispatch(float DeltaSeconds)
+{
+	if (!Impl->Host)
+	{
+		return;
+	}
+	ENetEvent Event;
+	while (Impl->Host && enet_host_service(Impl->Host, &Event, 0) > 0)
+	{
+		UNetConnection* Connection = Event.peer ? static_cast<UNetConnection*>(Event.peer->data) : nullptr;
+		switch (Event.type)
+		{
+		case ENET_EVENT_TYPE_CONNECT:
+			if (bIsServer)
+			{
+				UNetConnection* NewConnection = NewObject<UNetConnection>(this);
+				NewConnection->Driver = this;
+				NewConnection->URL.Host = AddressToString(Event.peer->address);
+				NewConnection->URL.Port = Event.peer->address.port;
+				NewConnection->GetState().Peer = Event.peer;
+				Event.peer->data = NewConnection;
+				ClientConnections.Add(NewConnection);
+				UE_LOG(LogNetDriver, Log, "%s connected", *NewConnection->LowLevelGetRemoteAddress());
+			}
+			else if (Connection == ServerConnection && ServerConnection)
+			{
+				FNetWriter Payload;
+				NetWrite(Payload, ProtocolMagic);
+				NetWrite(Payload, Impl->JoinOptions);
+				FNetWriter Packet;
+				AppendMessage(Packet, EMessage::Hello, Payload);
+				SendBytes(Event.peer, Packet.GetBuffer(), true);
+			}
+			break;
+		case ENET_EVENT_TYPE_RECEIVE:
+		{
+			if (Connection && !Connection->IsClosed())
+			{
+				FDispatch Dispatch(*this, *Impl, *Connection);
+				std::vector<uint8> Copy(Event.packet->data, Event.packet->data + Event.packet->dataLength);
+				const bool bOk = Dispatch.HandlePacket(Copy.data(), Copy.size());
+				Dispatch.Finish();
+				if (!bIsServer && Impl->bRefused && !Impl->bFailureRaised)
+				{
+					UE_LOG(LogNetDriver, Warning, "The host refused the join: %s", *Impl->RefuseText);
+					RaiseFailure(ENetworkFailure::PendingConnectionFailure, Impl->RefuseText);
+					ServerConnection->Close();
+				}
+				if (!bOk && bIsServer)
+				{
+					Connection->Close("it sent a malformed packet");
+				}
+			}
+			enet_packet_destroy(Event.packet);
+			break;
+		}
+		case ENET_EVENT_TYPE_DISCONNECT:
+			if (Connection)
+			{
+				Event.peer->data = nullptr;
+				Connection->GetState().Peer = nullptr;
+				if (!Connection->IsClosed())
+				{
+					Connection->GetState().bClosed = true;
+					UE_LOG(LogNetDriver, Log, "%s disconnected", *Connection->LowLevelGetRemoteAddress());
+				}
+				if (!bIsServer)
+				{
+					if (bJoined)
+					{
+						RaiseFailure(ENetworkFailure::ConnectionLost, "The connection to the host was lost.");
+					}
+					else if (!bHasFailure)
+					{
+						RaiseFailure(ENetworkFailure::PendingConnectionFailure, FString::Printf("Couldn't reach the host at %s:%d.", *Impl->JoinHost, Impl->JoinPort));
+					}
+				}
+			}
+			break;
+		default:
+			break;
+		}
+	}
+
+	if (bIsServer)
+	{
+		// Closed connections log out and go.
+		for (int32 i = ClientConnections.Num() - 1; i >= 0; --i)
+		{
+			UNetConnection* Connection = ClientConnections[i];
+			if (!Connection->IsClosed())
+			{
+				continue;
+			}
+			ClientConnections.RemoveAt(i);
+			APlayerController* PC = Connection->PlayerController;
+			if (PC && IsValid(PC) && Connection->GetState().bLoggedIn)
+			{
+				if (AGameModeBase* GameMode = World ? World->GetAuthGameMode() : nullptr)
+				{
+					GameMode->Logout(PC);
+				}
+				if (APawn* Pawn = PC->GetPawn())
+				{
+					Pawn->Destroy();
+				}
+				PC->Player = nullptr;
+				PC->Destroy();
+			}
+			Impl->Closed.Add(Connection);
+		}
+	}
+	else if (ServerConnection)
+	{
+		Impl->PendingSeconds += DeltaSeconds;
+		if (!bJoined && !bHasFailure && !Impl->bWelcomed && Impl->PendingSeconds > ConnectTimeoutSeconds)
+		{
+			RaiseFailure(ENetworkFailure::PendingConnectionFailure, FString::Printf("Timed out joining %s:%d.", *Impl->JoinHost, Impl->JoinPort));
+			ServerConnection->Close();
+		}
+		if (World && Impl->LastServerTime >= 0.0)
+		{
+			if (AGameStateBase* GameState = World->GetGameState())
+			{
+				GameState->SetServerWorldTimeSecondsDelta(Impl->LastServerTime - Impl->LastServerTimeAt);
+			}
+		}
+	}
+}
+
+const FString& UNetDriver::GetWelcomeMap() const
+{
+	return Impl->WelcomeMap;
+}
+
+void UNetDriver::NotifyClientWorldReady(UWorld* InWorld)
+{
+	SetWorld(InWorld);
+	if (!ServerConnection || ServerConnection->IsClosed())
+	{
+		return;
+	}
+	bJoined = true;
+	ServerConnection->URL.Map = Impl->WelcomeMap;
+	FNetWriter Packet;
+	AppendMessage(Packet, EMessage::Join, FNetWriter());
+	SendBytes(ServerConnection->GetState().Peer, Packet.GetBuffer(), true);
+	if (Impl->Host)
+	{
+		enet_host_flush(Impl->Host);
+	}
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Sending.
+
+namespace
+{
+bool ShouldSendProperty(const FLifetimeProperty& Property, bool bOwner, bool bInitial, ENetRole RemoteRole)
+{
+	switch (Property.Condition)
+	{
+	case COND_InitialOnly:
+		return bInitial;
+	case COND_OwnerOnly:
+		return bOwner;
+	case COND_SkipOwner:
+		return !bOwner;
+	case COND_SimulatedOnly:
+		return RemoteRole == ROLE_SimulatedProxy;
+	case COND_AutonomousOnly:
+		return RemoteRole == ROLE_AutonomousProxy;
+	case COND_Never:
+		return false;
+	default:
+		return true;
+	}
+}
+} // namespace
+
+bool UNetDriver::SendRemoteCall(const FRemoteCallMessage& Message)
+{
+	if (!Message.Function || !Message.Target || !Message.Function->WriteArguments)
+	{
+		return false;
+	}
+	AActor* Actor = GetTargetActor(Message.Target);
+	if (!Actor)
+	{
+		return false;
+	}
+	uint32 Id = GetNetIdForActor(Actor);
+	if (bIsServer && Id == 0 && Actor->GetIsReplicated())
+	{
+		// Spawned this frame: it gets its id now and reaches the clients before the call does.
+		Id = Impl->NextId++;
+		Impl->Actors[Id] = Actor;
+		Impl->Ids[Actor] = Id;
+	}
+	if (Id == 0)
+	{
+		return false;
+	}
+	FNetWriter Payload(this);
+	NetWrite(Payload, Id);
+	NetWrite(Payload, Message.Target == Actor ? FName() : Message.Target->GetFName());
+	NetWrite(Payload, Message.Function->ClassName);
+	NetWrite(Payload, Message.Function->Name);
+	Message.Function->WriteArguments(Payload, Message.Arguments);
+	if (Payload.Num() > MaxMessageBytes)
+	{
+		UE_LOG(LogNetDriver, Warning, "%s was not sent: its parameters exceed %d bytes", *Message.Function->Name.ToString(), MaxMessageBytes);
+		return false;
+	}
+	FNetWriter Packet;
+	AppendMessage(Packet, EMessage::Call, Payload);
+	const bool bReliable = Message.Function->Reliability == ERemoteCallReliability::Reliable;
+	if (!bIsServer)
+	{
+		if (!ServerConnection || ServerConnection->IsClosed() || !bJoined)
+		{
+			return false;
+		}
+		return SendBytes(ServerConnection->GetState().Peer, Packet.GetBuffer(), bReliable);
+	}
+	UNetConnection::FState::FQueuedCall Call{Id, Packet.GetBuffer(), bReliable};
+	if (Message.Function->Type == ERemoteCallType::Client)
+	{
+		UNetConnection* Connection = GetOwningConnection(Actor);
+		if (!Connection || Connection->IsClosed() || !ClientConnections.Contains(Connection))
+		{
+			return false;
+		}
+		Connection->GetState().QueuedCalls.Add(std::move(Call));
+		return true;
+	}
+	for (UNetConnection* Connection : ClientConnections)
+	{
+		if (!Connection->IsClosed() && Connection->GetState().bLoggedIn)
+		{
+			Connection->GetState().QueuedCalls.Add(Call);
+		}
+	}
+	return true;
+}
+
+void UNetDriver::TickFlush(float DeltaSeconds)
+{
+	if (!Impl->Host)
+	{
+		return;
+	}
+	if (bIsServer && World)
+	{
+		// Forget actors that are gone.
+		for (auto It = Impl->Actors.begin(); It != Impl->Actors.end();)
+		{
+			if (!It->second.Get())
+			{
+				It = Impl->Actors.erase(It);
+			}
+			else
+			{
+				++It;
+			}
+		}
+		for (auto It = Impl->Ids.begin(); It != Impl->Ids.end();)
+		{
+			if (!Impl->Actors.contains(It->second) || Impl->Actors[It->second].Get() != It->first)
+			{
+				It = Impl->Ids.erase(It);
+			}
+			else
+			{
+				++It;
+			}
+		}
+		TArray<AActor*> Replicated;
+		for (AActor* Actor : World->GetActorsInSpawnOrder())
+		{
+			if (Actor->GetIsReplicated() && !Actor->IsActorBeingDestroyed())
+			{
+				if (GetNetIdForActor(Actor) == 0)
+				{
+					const uint32 Id = Impl->NextId++;
+					Impl->Actors[Id] = Actor;
+					Impl->Ids[Actor] = Id;
+				}
+				Replicated.Add(Actor);
+			}
+		}
+		const double ServerTime = World->GetTimeSeconds();
+		for (UNetConnection* Connection : ClientConnections)
+		{
+			UNetConnection::FState& State = Connection->GetState();
+			if (Connection->IsClosed() || !State.bLoggedIn || !State.Peer)
+			{
+				State.QueuedCalls.Reset();
+				continue;
+			}
+			TArray<std::vector<uint8>> Packets;
+			FNetWriter Packet;
+			auto Append = [&](EMessage Type, const FNetWriter& Payload) {
+				if (Packet.Num() + Payload.Num() > PacketSplitBytes && Packet.Num() > 0)
+				{
+					Packets.Add(std::move(Packet.GetBuffer()));
+					Packet = FNetWriter();
+				}
+				AppendMessage(Packet, Type, Payload);
+			};
+			auto IsRelevant = [&](AActor* Actor) {
+				return Actor->bAlwaysRelevant || !Actor->bOnlyRelevantToOwner || GetOwningConnection(Actor) == Connection;
+			};
+			auto RoleFor = [&](AActor* Actor) {
+				const bool bOwned = GetOwningConnection(Actor) == Connection;
+				return bOwned && (Actor->IsA<APawn>() || Actor->IsA<AController>()) ? ROLE_AutonomousProxy : ROLE_SimulatedProxy;
+			};
+
+			// Actors that went away, or out of this connection's sight.
+			for (auto It = State.Channels.begin(); It != State.Channels.end();)
+			{
+				AActor* Actor = It->second.Actor.Get();
+				if (!Actor || Actor->IsActorBeingDestroyed() || !Actor->GetIsReplicated() || !IsRelevant(Actor))
+				{
+					FNetWriter Payload;
+					NetWrite(Payload, It->first);
+					Append(EMessage::Destroy, Payload);
+					It = State.Channels.erase(It);
+				}
+				else
+				{
+					++It;
+				}
+			}
+			// New actors first, so that references between them resolve within the frame.
+			for (AActor* Actor : Replicated)
+			{
+				const uint32 Id = GetNetIdForActor(Actor);
+				if (State.Channels.contains(Id) || !IsRelevant(Actor))
+				{
+					continue;
+				}
+				FNetWriter Payload;
+				NetWrite(Payload, Id);
+				NetWrite(Payload, Actor->GetClass()->GetName());
+				NetWrite(Payload, Actor->GetFName());
+				NetWrite(Payload, Actor->bPlacedInWorld);
+				NetWrite(Payload, static_cast<uint8>(RoleFor(Actor)));
+				NetWrite(Payload, Actor->GetActorLocation());
+				NetWrite(Payload, Actor->GetActorRotation());
+				Append(EMessage::Spawn, Payload);
+				UNetConnection::FState::FActorChannel Channel;
+				Channel.Actor = Actor;
+				State.Channels.emplace(Id, std::move(Channel));
+			}
+			// Changed values only, against what this connection was last sent.
+			for (AActor* Actor : Replicated)
+			{
+				const uint32 Id = GetNetIdForActor(Actor);
+				auto Found = State.Channels.find(Id);
+				if (Found == State.Channels.end())
+				{
+					continue;
+				}
+				UNetConnection::FState::FActorChannel& Channel = Found->second;
+				const bool bOwner = GetOwningConnection(Actor) == Connection;
+				FRepHeader Header;
+				Header.Role = static_cast<uint8>(RoleFor(Actor));
+				Header.Owner = GetNetIdForActor(Actor->GetOwner());
+				if (const APawn* Pawn = Cast<APawn>(Actor))
+				{
+					Header.Link = GetNetIdForActor(Pawn->GetController());
+					Header.PlayerState = GetNetIdForActor(Pawn->GetPlayerState());
+				}
+				else if (const AController* Controller = Cast<AController>(Actor))
+				{
+					Header.Link = GetNetIdForActor(Controller->GetPawn());
+					Header.PlayerState = GetNetIdForActor(Controller->PlayerState);
+				}
+				Header.bHidden = Actor->IsHidden();
+				Header.bMovement = Actor->IsReplicatingMovement();
+				bool bForceHeader = false;
+				if (Header.bMovement && Header.Role == ROLE_AutonomousProxy && Actor->IsA<APawn>())
+				{
+					// The owner moves this pawn itself: it hears where the host has it only when the host
+					// moved it or refused a move.
+					const FVector Here = Actor->GetActorLocation();
+					const bool bDeviates = Channel.bForceMovement || !Channel.bClientKnown || FVector::Dist(Here, Channel.ClientKnownLocation) > MoveTolerance;
+					Header.bMovement = bDeviates;
+					bForceHeader = bDeviates;
+					if (bDeviates)
+					{
+						Channel.ClientKnownLocation = Here;
+						Channel.bClientKnown = true;
+						Channel.bForceMovement = false;
+					}
+				}
+				if (Header.bMovement)
+				{
+					Header.Location = Actor->GetActorLocation();
+					Header.Rotation = Actor->GetActorRotation();
+					if (const APawn* Pawn = Cast<APawn>(Actor))
+					{
+						Header.Velocity = Pawn->GetVelocity();
+					}
+				}
+				const bool bSendHeader = bForceHeader || !Channel.bHeaderSent || !(Header == Channel.Header);
+
+				FNetWriter Properties(this);
+				int32 SubobjectsWritten = 0;
+				for (const TPair<FName, UObject*>& Sub : GetReplicatedSubobjects(Actor))
+				{
+					UObject* Object = Sub.Value;
+					const TArray<FLifetimeProperty>& Props = Object->GetClass()->GetReplicatedProperties(*Object);
+					if (Props.IsEmpty())
+					{
+						continue;
+					}
+					UNetConnection::FState::FSubobjectShadow* Shadow = Channel.Subobjects.FindByPredicate([&](const auto& S) { return S.Name == Sub.Key; });
+					if (!Shadow)
+					{
+						Channel.Subobjects.Add(UNetConnection::FState::FSubobjectShadow{Sub.Key, {}});
+						Shadow = &Channel.Subobjects.Last();
+					}
+					Shadow->Values.SetNum(Props.Num());
+					FNetWriter Values(this);
+					int32 Count = 0;
+					for (int32 i = 0; i < Props.Num(); ++i)
+					{
+						const FLifetimeProperty& Property = Props[i];
+						if (!ShouldSendProperty(Property, bOwner, Channel.bInitial, static_cast<ENetRole>(Header.Role)))
+						{
+							continue;
+						}
+						const void* Address = Property.Access.Address(*Object);
+						std::shared_ptr<void>& Last = Shadow->Values[i];
+						if (Last && Property.Access.Identical(Last.get(), Address))
+						{
+							continue;
+						}
+						const FNetValueSerializer* Serializer = FindNetValueSerializer(Property.Access.Type);
+						if (!Serializer)
+						{
+							continue;
+						}
+						Values.WriteVarUInt(static_cast<uint64>(i));
+						Serializer->Write(Values, Address);
+						Last = Property.Access.Clone(Address);
+						++Count;
+					}
+					if (Count > 0)
+					{
+						NetWrite(Properties, Sub.Key);
+						Properties.WriteVarUInt(static_cast<uint64>(Count));
+						Properties.WriteBytes(Values.GetBuffer().data(), Values.Num());
+						++SubobjectsWritten;
+					}
+				}
+				Channel.bInitial = false;
+				if (!bSendHeader && SubobjectsWritten == 0)
+				{
+					continue;
+				}
+				FNetWriter Payload(this);
+				NetWrite(Payload, Id);
+				NetWrite(Payload, bSendHeader);
+				if (bSendHeader)
+				{
+					Header.Write(Payload);
+					Channel.Header = Header;
+					Channel.bHeaderSent = true;
+				}
+				Payload.WriteVarUInt(static_cast<uint64>(SubobjectsWritten));
+				Payload.WriteBytes(Properties.GetBuffer().data(), Properties.Num());
+				if (Payload.Num() > MaxMessageBytes)
+				{
+					UE_LOG(LogNetDriver, Warning, "The update of %s exceeds %d bytes and was not sent", *Actor->GetName(), MaxMessageBytes);
+					// Sent again in full once it fits.
+					Channel.Subobjects.Reset();
+					Channel.bHeaderSent = false;
+					continue;
+				}
+				Append(EMessage::Update, Payload);
+			}
+			// Reliable calls after the frame's replication; unreliable ones on their own channel.
+			FNetWriter Unreliable;
+			for (UNetConnection::FState::FQueuedCall& Call : State.QueuedCalls)
+			{
+				if (!State.Channels.contains(Call.ActorId))
+				{
+					continue;
+				}
+				if (Call.bReliable)
+				{
+					if (Packet.Num() + Call.Message.size() > PacketSplitBytes && Packet.Num() > 0)
+					{
+						Packets.Add(std::move(Packet.GetBuffer()));
+						Packet = FNetWriter();
+					}
+					Packet.WriteBytes(Call.Message.data(), Call.Message.size());
+				}
+				else
+				{
+					Unreliable.WriteBytes(Call.Message.data(), Call.Message.size());
+				}
+			}
+			State.QueuedCalls.Reset();
+			if (Packet.Num() > 0)
+			{
+				Packets.Add(std::move(Packet.GetBuffer()));
+			}
+			for (const std::vector<uint8>& Bytes : Packets)
+			{
+				SendBytes(State.Peer, Bytes, true);
+			}
+			FNetWriter Time;
+			NetWrite(Time, ServerTime);
+			AppendMessage(Unreliable, EMessage::Time, Time);
+			SendBytes(State.Peer, Unreliable.GetBuffer(), false);
+		}
+	}
+	if (!bIsServer && bJoined && World && ServerConnection && !ServerConnection->IsClosed())
+	{
+		// The pawns this client moves itself: their moves go to the host.
+		FNetWriter Moves;
+		for (const auto& Entry : Impl->Actors)
+		{
+			APawn* Pawn = Cast<APawn>(Entry.second.Get());
+			if (!Pawn || Pawn->GetLocalRole() != ROLE_AutonomousProxy || !Pawn->IsReplicatingMovement() || Pawn->IsActorBeingDestroyed())
+			{
+				continue;
+			}
+			const FImpl::FSentMove Move{Pawn->GetActorLocation(), Pawn->GetActorRotation(), Pawn->GetVelocity()};
+			const auto Sent = Impl->SentMoves.find(Entry.first);
+			if (Sent != Impl->SentMoves.end() && Sent->second == Move)
+			{
+				continue;
+			}
+			Impl->SentMoves[Entry.first] = Move;
+			FNetWriter Payload;
+			NetWrite(Payload, Entry.first);
+			NetWrite(Payload, Move.Location);
+			NetWrite(Payload, Move.Rotation);
+			NetWrite(Payload, Pawn->GetControlRotation());
+			NetWrite(Payload, Move.Velocity);
+			AppendMessage(Moves, EMessage::Move, Payload);
+		}
+		if (Moves.Num() > 0)
+		{
+			SendBytes(ServerConnection->GetState().Peer, Moves.GetBuffer(), false);
+		}
+	}
+	enet_host_flush(Impl->Host);
+	for (UNetConnection* Connection : Impl->Closed)
+	{
+		delete Connection;
+	}
+	Impl->Closed.Reset();
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+namespace BmNet
+{
+void WriteObjectReference(FNetWriter& Writer, const UObject* Object)
+{
+	const INetObjectMap* Map = Writer.GetObjectMap();
+	const AActor* Actor = nullptr;
+	FName SubName;
+	if (const AActor* AsActor = Cast<AActor>(Object))
+	{
+		Actor = AsActor;
+	}
+	else if (const UActorComponent* Component = Cast<UActorComponent>(Object))
+	{
+		Actor = Component->GetOwner();
+		SubName = Component->GetFName();
+	}
+	const uint32 Id = Map && Actor && IsValid(Object) ? Map->GetNetIdForActor(Actor) : 0;
+	Writer.WriteVarUInt(Id);
+	if (Id != 0)
+	{
+		NetWrite(Writer, SubName);
+	}
+}
+
+bool ReadObjectReference(FNetReader& Reader, UObject*& OutObject)
+{
+	OutObject = nullptr;
+	uint64 Id = 0;
+	if (!Reader.ReadVarUInt(Id) || Id > 0xffffffffull)
+	{
+		return Reader.SetError();
+	}
+	if (Id == 0)
+	{
+		return true;
+	}
+	FName SubName;
+	if (!NetRead(Reader, SubName))
+	{
+		return false;
+	}
+	const INetObjectMap* Map = Reader.GetObjectMap();
+	AActor* Actor = Map ? Map->GetActorForNetId(static_cast<uint32>(Id)) : nullptr;
+	OutObject = Actor ? FindSubobject(Actor, SubName) : nullptr;
+	return true;
+}
+
+namespace
+{
+struct FSerializerTable
+{
+	std::mutex Lock;
+	std::map<std::type_index, FNetValueSerializer> Entries;
+	static FSerializerTable& Get()
+	{
+		static FSerializerTable Table;
+		return Table;
+	}
+};
+} // namespace
+
+void RegisterNetValueSerializer(std::type_index Type, const FNetValueSerializer& Serializer)
+{
+	FSerializerTable& Table = FSerializerTable::Get();
+	std::lock_guard<std::mutex> Guard(Table.Lock);
+	Table.Entries.emplace(Type, Serializer);
+}
+
+const FNetValueSerializer* FindNetValueSerializer(std::type_index Type)
+{
+	FSerializerTable& Table = FSerializerTable::Get();
+	std::lock_guard<std::mutex> Guard(Table.Lock);
+	const auto Found = Table.Entries.find(Type);
+	return Found != Table.Entries.end() ? &Found->second : nullptr;
+}
+} // namespace BmNet
+
+const char* ENetworkFailure::ToString(Type FailureType)
+{
+	switch (FailureType)
+	{
+	case NetDriverAlreadyExists:
+		return "NetDriverAlreadyExists";
+	case NetDriverCreateFailure:
+		return "NetDriverCreateFailure";
+	case NetDriverListenFailure:
+		return "NetDriverListenFailure";
+	case ConnectionLost:
+		return "ConnectionLost";
+	case ConnectionTimeout:
+		return "ConnectionTimeout";
+	case FailureReceived:
+		return "FailureReceived";
+	case OutdatedClient:
+		return "OutdatedClient";
+	case OutdatedServer:
+		return "OutdatedServer";
+	case PendingConnectionFailure:
+		return "PendingConnectionFailure";
+	}
+	return "Unknown";
+}
+
+const char* ETravelFailure::ToString(Type FailureType)
+{
+	switch (FailureType)
+	{
+	case NoLevel:
+		return "NoLevel";
+	case LoadMapFailure:
+		return "LoadMapFailure";
+	case InvalidURL:
+		return "InvalidURL";
+	case PackageMissing:
+		return "PackageMissing";
+	case PackageVersion:
+		return "PackageVersion";
+	case NoDownload:
+		return "NoDownload";
+	case TravelFailure:
+		return "TravelFailure";
+	case PendingNetGameCreateFailure:
+		return "PendingNetGameCreateFailure";
+	case ClientTravelFailure:
+		return "ClientTravelFailure";
+	}
+	return "Unknown";
+}

@@ -1,0 +1,196 @@
+#include "NetTestHelpers.h"
+
+#include "GameFramework/PlayerState.h"
+
+TEST(NetConnectionTest, AJoinedClientPlaysItsOwnPawnOnTheHostsMap)
+{
+	FNetCopy Host;
+	FNetCopy Client;
+	ASSERT_TRUE(StartSession(17001, Host, {&Client}));
+
+	UWorld* ClientWorld = Client.World();
+	EXPECT_EQ(Host.World()->GetNetMode(), NM_ListenServer);
+	EXPECT_EQ(ClientWorld->GetNetMode(), NM_Client);
+	ASSERT_NE(Host.World()->GetNetDriver(), nullptr);
+	EXPECT_TRUE(Host.World()->GetNetDriver()->IsServer());
+	UNetDriver* Driver = ClientWorld->GetNetDriver();
+	ASSERT_NE(Driver, nullptr);
+	EXPECT_FALSE(Driver->IsServer());
+	ASSERT_NE(Driver->ServerConnection, nullptr);
+	EXPECT_EQ(Driver->ServerConnection->URL.Host, "127.0.0.1");
+	EXPECT_EQ(Driver->ServerConnection->URL.Port, 17001);
+	EXPECT_EQ(ClientWorld->GetMapName(), Host.World()->GetMapName());
+	EXPECT_EQ(Host.GameMode()->LastOptions, "?RpgVersion=alpha1");
+
+	// Host side: PreLogin, Login, PostLogin and RestartPlayer ran for the remote player.
+	EXPECT_EQ(Host.GameMode()->PostLogins, 2) << "the host's own player and the client";
+	EXPECT_EQ(Host.GameMode()->GetNumPlayers(), 2);
+	EXPECT_EQ(Host.All<ANetTestPawn>().Num(), 2);
+
+	// Client side: its controller is local and autonomous, its pawn too; the host's pawn is simulated.
+	APlayerController* PC = Client.LocalController();
+	ASSERT_NE(PC, nullptr);
+	EXPECT_TRUE(PC->IsLocalController());
+	EXPECT_EQ(PC->GetLocalRole(), ROLE_AutonomousProxy);
+	EXPECT_NE(PC->GetHUD(), nullptr) << "the host's PostLogin makes the client's HUD over there";
+	EXPECT_EQ(Host.Find<APlayerController>(PC)->GetHUD(), nullptr) << "and none for it on the host";
+	ANetTestPawn* Own = Cast<ANetTestPawn>(PC->GetPawn());
+	ASSERT_NE(Own, nullptr);
+	EXPECT_EQ(Own->GetLocalRole(), ROLE_AutonomousProxy);
+	EXPECT_TRUE(Own->IsLocallyControlled());
+	EXPECT_TRUE(Own->HasActorBegunPlay());
+	int32 Simulated = 0;
+	for (ANetTestPawn* Pawn : Client.All<ANetTestPawn>())
+	{
+		if (Pawn != Own)
+		{
+			EXPECT_EQ(Pawn->GetLocalRole(), ROLE_SimulatedProxy);
+			EXPECT_FALSE(Pawn->IsLocallyControlled());
+			++Simulated;
+		}
+	}
+	EXPECT_EQ(Simulated, 1);
+	EXPECT_EQ(Client.All<APlayerController>().Num(), 1) << "a client has only its own controller";
+	ASSERT_NE(ClientWorld->GetGameState(), nullptr) << "the game state is always relevant";
+	EXPECT_EQ(Client.All<APlayerState>().Num(), 2);
+	EXPECT_TRUE(Client.Failures.IsEmpty());
+}
+
+TEST(NetConnectionTest, AdmissionFollowsPreLogin)
+{
+	struct FCase
+	{
+		const char* Options;
+		bool bAdmitted;
+		const char* Text;
+	};
+	const FCase Cases[] = {
+		{"RpgVersion=alpha1", true, ""},
+		{"RpgVersion=ALPHA1", true, ""},
+		{"RpgVersion=alpha2", false, "This server runs Brackenmoor Alpha 1, and your game is alpha2. Get the same version to join."},
+		{"", false, "This server runs Brackenmoor Alpha 1, and your game is an older build. Get the same version to join."},
+	};
+	int32 Port = 17010;
+	for (const FCase& Case : Cases)
+	{
+		FNetCopy Host;
+		FNetCopy Client;
+		ASSERT_TRUE(Host.Host(++Port));
+		Client.Join(Port, Case.Options);
+		const bool bSettled = Pump({&Host, &Client}, [&] { return Client.IsJoined() || !Client.Failures.IsEmpty(); });
+		EXPECT_TRUE(bSettled) << Case.Options;
+		EXPECT_EQ(Client.IsJoined(), Case.bAdmitted) << Case.Options;
+		if (Case.bAdmitted)
+		{
+			EXPECT_TRUE(Client.Failures.IsEmpty());
+			continue;
+		}
+		ASSERT_EQ(Client.Failures.Num(), 1) << Case.Options;
+		EXPECT_EQ(Client.Failures[0].Key, ENetworkFailure::PendingConnectionFailure);
+		EXPECT_EQ(Client.Failures[0].Value, Case.Text);
+		// A failed join returns to the default map, standalone, with no network left.
+		ASSERT_NE(Client.World(), nullptr);
+		EXPECT_EQ(Client.World()->GetNetMode(), NM_Standalone);
+		EXPECT_EQ(Client.World()->GetNetDriver(), nullptr);
+		EXPECT_EQ(Client.GameInstance->GetPendingNetDriver(), nullptr);
+		PumpFrames({&Host, &Client}, 5);
+		EXPECT_EQ(Host.GameMode()->PostLogins, 1) << "only the host's own player";
+		EXPECT_EQ(Client.Failures.Num(), 1) << "one failure, raised once";
+	}
+}
+
+TEST(NetConnectionTest, OpenLevelJoinsOnTheNextFrame)
+{
+	FNetCopy Host;
+	FNetCopy Client;
+	ASSERT_TRUE(Host.Host(17020));
+	FString Error;
+	ASSERT_TRUE(Client.GameInstance->LoadDefaultMap(Error));
+	UWorld* Before = Client.World();
+	UGameplayStatics::OpenLevel(Before, FName("127.0.0.1:17020"), true, "RpgVersion=alpha1");
+	EXPECT_EQ(Client.World(), Before) << "travel never tears the world down inside the caller";
+	EXPECT_EQ(Client.GameInstance->GetPendingNetDriver(), nullptr);
+	EXPECT_TRUE(Pump({&Host, &Client}, [&] { return Client.IsJoined(); }));
+}
+
+TEST(NetConnectionTest, OpenLevelWithListenReopensTheMapAsAListenServer)
+{
+	FNetCopy Host;
+	Host.GameInstance->SetDefaultURLPort(17021);
+	FString Error;
+	ASSERT_TRUE(Host.GameInstance->LoadDefaultMap(Error));
+	EXPECT_EQ(Host.World()->GetNetMode(), NM_Standalone);
+	UGameplayStatics::OpenLevel(Host.World(), FName("/Game/Maps/Template"), true, "listen");
+	Host.GameInstance->Tick(1.0f / 30.0f);
+	EXPECT_EQ(Host.World()->GetNetMode(), NM_ListenServer);
+	ASSERT_NE(Host.World()->GetNetDriver(), nullptr);
+	EXPECT_EQ(Host.World()->URL.Port, 17021);
+
+	FNetCopy Client;
+	Client.Join(17021);
+	EXPECT_TRUE(Pump({&Host, &Client}, [&] { return Client.IsJoined(); }));
+}
+
+TEST(NetConnectionTest, JoinFailuresReachTheFailureEvents)
+{
+	// Nobody listens on this port: the join times out.
+	{
+		FNetCopy Client;
+		Client.GameInstance->SetNetConnectTimeout(0.3);
+		Client.Join(17030);
+		EXPECT_TRUE(Pump({&Client}, [&] { return !Client.Failures.IsEmpty(); }));
+		ASSERT_EQ(Client.Failures.Num(), 1);
+		EXPECT_EQ(Client.Failures[0].Key, ENetworkFailure::PendingConnectionFailure);
+		EXPECT_TRUE(Client.Failures[0].Value.Contains("Timed out")) << *Client.Failures[0].Value;
+		EXPECT_EQ(Client.World()->GetNetMode(), NM_Standalone);
+	}
+	// A port that is not a number is a bad URL: a travel failure, and the client stays where it is.
+	{
+		FNetCopy Client;
+		TArray<FString> TravelFailures;
+		Client.GameInstance->OnTravelFailure().AddLambda([&](UWorld*, ETravelFailure::Type Type, const FString& Text) { TravelFailures.Add(Text); });
+		FString Error;
+		ASSERT_TRUE(Client.GameInstance->LoadDefaultMap(Error));
+		UWorld* Before = Client.World();
+		UGameplayStatics::OpenLevel(Before, FName("127.0.0.1:http"), true, "");
+		Client.GameInstance->Tick(1.0f / 30.0f);
+		ASSERT_EQ(TravelFailures.Num(), 1);
+		EXPECT_TRUE(TravelFailures[0].Contains("not a server address"));
+		EXPECT_EQ(Client.World(), Before);
+	}
+}
+
+TEST(NetConnectionTest, ASecondHostOnTheSamePortReportsTheListenFailure)
+{
+	FNetCopy First;
+	ASSERT_TRUE(First.Host(17031));
+	FNetCopy Second;
+	FString Error;
+	ASSERT_TRUE(Second.GameInstance->LoadMap("/Game/Maps/Template", "?listen?port=17031", Error)) << "the map still loads";
+	EXPECT_EQ(Second.World()->GetNetDriver(), nullptr);
+	ASSERT_EQ(Second.Failures.Num(), 1);
+	EXPECT_EQ(Second.Failures[0].Key, ENetworkFailure::NetDriverListenFailure);
+	EXPECT_TRUE(Second.Failures[0].Value.Contains("17031"));
+}
+
+TEST(NetConnectionTest, LeavingLogsOutAndALostHostReturnsTheClientHome)
+{
+	FNetCopy Host;
+	FNetCopy Stays;
+	FNetCopy Leaves;
+	ASSERT_TRUE(StartSession(17040, Host, {&Stays, &Leaves}));
+	EXPECT_EQ(Host.GameMode()->GetNumPlayers(), 3);
+	EXPECT_EQ(Stays.All<ANetTestPawn>().Num(), 3);
+
+	Leaves.Leave();
+	EXPECT_TRUE(Pump({&Host, &Stays}, [&] { return Host.GameMode()->Logouts == 1 && Stays.All<ANetTestPawn>().Num() == 2; }));
+	EXPECT_EQ(Host.GameMode()->GetNumPlayers(), 2);
+	EXPECT_EQ(Host.All<ANetTestPawn>().Num(), 2) << "the leaver's pawn goes with it";
+
+	Host.Leave();
+	EXPECT_TRUE(Pump({&Stays}, [&] { return !Stays.Failures.IsEmpty(); }));
+	ASSERT_EQ(Stays.Failures.Num(), 1);
+	EXPECT_EQ(Stays.Failures[0].Key, ENetworkFailure::ConnectionLost);
+	EXPECT_EQ(Stays.World()->GetNetMode(), NM_Standalone);
+	EXPECT_EQ(Stays.World()->GetNetDriver(), nullptr);
+}

@@ -1,0 +1,260 @@
+#pragma once
+
+#include "Engine/GameInstance.h"
+#include "Engine/World.h"
+#include "EngineUtils.h"
+#include "Components/ActorComponent.h"
+#include "GameFramework/GameModeBase.h"
+#include "GameFramework/GameStateBase.h"
+#include "GameFramework/Pawn.h"
+#include "GameFramework/PawnMovementComponent.h"
+#include "GameFramework/PlayerController.h"
+#include "Kismet/GameplayStatics.h"
+#include "Net/NetDriver.h"
+#include "Net/UnrealNetwork.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+
+// A record carried by replicated arrays and remote calls.
+struct FNetTestItem
+{
+	FName Key;
+	int32 Count = 0;
+	TOptional<FString> Note;
+	bool operator==(const FNetTestItem&) const = default;
+	BM_NET_FIELDS(Key, Count, Note)
+};
+
+// Admits only copies of the same build, and counts who came and went.
+class ANetTestGameMode : public AGameModeBase
+{
+	GENERATED_BODY(ANetTestGameMode, AGameModeBase)
+
+public:
+	ANetTestGameMode();
+	void PreLogin(const FString& Options, const FString& Address, const FUniqueNetIdRepl& UniqueId, FString& ErrorMessage) override;
+	void PostLogin(APlayerController* NewPlayer) override;
+	void Logout(AController* Exiting) override;
+
+	int32 PostLogins = 0;
+	int32 Logouts = 0;
+	FString LastOptions;
+};
+
+// A replicated component: its properties travel with its actor.
+class UNetTestStats : public UActorComponent
+{
+	GENERATED_BODY(UNetTestStats, UActorComponent)
+
+public:
+	UNetTestStats() { SetIsReplicatedByDefault(true); }
+	void GetLifetimeReplicatedProps(TArray<FLifetimeProperty>& OutLifetimeProps) const override;
+	void OnRep_Charges() { Notified.Add(FString::Printf("charges %d", Charges)); }
+
+	int32 Charges = 0;
+	float Health = 100.0f;
+	TArray<FString> Notified;
+};
+
+// Movement with a speed limit and nothing else: the test moves the pawn by hand.
+class UNetTestMovement : public UPawnMovementComponent
+{
+	GENERATED_BODY(UNetTestMovement, UPawnMovementComponent)
+
+public:
+	float GetMaxSpeed() const override { return 600.0f; }
+};
+
+class ANetTestPawn : public APawn
+{
+	GENERATED_BODY(ANetTestPawn, APawn)
+
+public:
+	ANetTestPawn();
+	void GetLifetimeReplicatedProps(TArray<FLifetimeProperty>& OutLifetimeProps) const override;
+
+	void OnRep_Stats();
+	void OnRep_Items(const TArray<FNetTestItem>& Old);
+
+	void ServerAdd(int32 Value);
+	void ServerAdd_Implementation(int32 Value) { Received.Add(Value); }
+	void ClientTell(const FString& Text, FNetTestItem Item);
+	void ClientTell_Implementation(const FString& Text, FNetTestItem Item) { Told.Add(Text + ":" + Item.Key.ToString()); }
+
+	UNetTestStats* Stats = nullptr;
+	int32 Level = 1;
+	int32 Gold = 0;
+	FString Title;
+	int32 ClassIndex = -1;
+	double Since = 0.0;
+	uint8 Mood = 0;
+	TArray<FNetTestItem> Items;
+
+	TArray<FString> Notified;
+	TArray<int32> Received;
+	TArray<FString> Told;
+};
+
+// A plain replicated actor every client sees.
+class ANetTestBeacon : public AActor
+{
+	GENERATED_BODY(ANetTestBeacon, AActor)
+
+public:
+	ANetTestBeacon();
+	void GetLifetimeReplicatedProps(TArray<FLifetimeProperty>& OutLifetimeProps) const override;
+	void MulticastPing(int32 Value, FName Tag, ANetTestPawn* About);
+	void MulticastPing_Implementation(int32 Value, FName Tag, ANetTestPawn* About);
+	void MulticastFlash(FVector Where);
+	void MulticastFlash_Implementation(FVector Where) { Pings.Add(FString::Printf("flash %.0f", Where.X)); }
+
+	TWeakObjectPtr<ANetTestPawn> Target;
+	FColor Tint;
+	TArray<FString> Pings;
+};
+
+// One copy of the game in this process: a host or a client.
+struct FNetCopy
+{
+	std::unique_ptr<UGameInstance> GameInstance;
+	TArray<TPair<ENetworkFailure::Type, FString>> Failures;
+
+	FNetCopy()
+	{
+		GameInstance.reset(NewObject<UGameInstance>());
+		FProjectSettings Settings;
+		Settings.GameDefaultMap = "/Game/Maps/Template";
+		Settings.ServerDefaultMap = Settings.GameDefaultMap;
+		GameInstance->SetProjectSettings(Settings);
+		GameInstance->Init();
+		GameInstance->OnNetworkFailure().AddLambda([this](UWorld*, UNetDriver*, ENetworkFailure::Type Type, const FString& Text) { Failures.Add(TPair<ENetworkFailure::Type, FString>(Type, Text)); });
+	}
+	~FNetCopy()
+	{
+		if (GameInstance)
+		{
+			GameInstance->Shutdown();
+		}
+	}
+
+	bool Host(int32 Port)
+	{
+		FString Error;
+		const bool bLoaded = GameInstance->LoadMap("/Game/Maps/Template", FString::Printf("?listen?port=%d?game=NetTestGameMode", Port), Error);
+		EXPECT_TRUE(bLoaded) << *Error;
+		return bLoaded && GameInstance->GetNetDriver();
+	}
+	// Starts in the default map, then asks to join; the join happens on the next frames.
+	void Join(int32 Port, const FString& Options = "RpgVersion=alpha1")
+	{
+		FString Error;
+		ASSERT_TRUE(GameInstance->LoadDefaultMap(Error)) << *Error;
+		UGameplayStatics::OpenLevel(World(), FName(FString::Printf("127.0.0.1:%d", Port)), true, Options);
+	}
+	void Leave()
+	{
+		GameInstance->Shutdown();
+		GameInstance.reset();
+	}
+
+	UWorld* World() const { return GameInstance ? GameInstance->GetWorld() : nullptr; }
+	ANetTestGameMode* GameMode() const { return World() ? World()->GetAuthGameMode<ANetTestGameMode>() : nullptr; }
+	bool IsJoined() const { return World() && World()->GetNetMode() == NM_Client && World()->GetNetDriver() && World()->GetNetDriver()->IsJoined(); }
+	APlayerController* LocalController() const { return GameInstance ? GameInstance->GetFirstLocalPlayerController() : nullptr; }
+
+	template <typename T>
+	TArray<T*> All() const
+	{
+		TArray<T*> Out;
+		if (World())
+		{
+			for (TActorIterator<T> It(World()); It; ++It)
+			{
+				Out.Add(*It);
+			}
+		}
+		return Out;
+	}
+	// The copy of Source (an actor of another copy) in this copy, found by name.
+	template <typename T>
+	T* Find(const AActor* Source) const
+	{
+		for (T* Actor : All<T>())
+		{
+			if (Source && Actor->GetFName() == Source->GetFName())
+			{
+				return Actor;
+			}
+		}
+		return nullptr;
+	}
+};
+
+// Ticks every copy in turn, a frame at a time, until Done says so or two seconds of wall time pass.
+inline bool Pump(const TArray<FNetCopy*>& Copies, const std::function<bool()>& Done, double MaxSeconds = 2.0)
+{
+	const auto Start = std::chrono::steady_clock::now();
+	while (std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count() < MaxSeconds)
+	{
+		for (FNetCopy* Copy : Copies)
+		{
+			if (Copy->GameInstance)
+			{
+				Copy->GameInstance->Tick(1.0f / 30.0f);
+			}
+		}
+		if (Done())
+		{
+			return true;
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	}
+	return Done();
+}
+
+// A few more frames, for what should not happen.
+inline void PumpFrames(const TArray<FNetCopy*>& Copies, int32 Frames)
+{
+	for (int32 i = 0; i < Frames; ++i)
+	{
+		for (FNetCopy* Copy : Copies)
+		{
+			if (Copy->GameInstance)
+			{
+				Copy->GameInstance->Tick(1.0f / 30.0f);
+			}
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	}
+}
+
+// Host on Port and join it with every client; true once each client plays its own pawn.
+inline bool StartSession(int32 Port, FNetCopy& Host, const TArray<FNetCopy*>& Clients)
+{
+	if (!Host.Host(Port))
+	{
+		return false;
+	}
+	TArray<FNetCopy*> All = {&Host};
+	for (FNetCopy* Client : Clients)
+	{
+		Client->Join(Port);
+		All.Add(Client);
+	}
+	return Pump(All, [&] {
+		for (FNetCopy* Client : Clients)
+		{
+			APlayerController* PC = Client->LocalController();
+			if (!Client->IsJoined() || !PC || !PC->GetPawn())
+			{
+				return false;
+			}
+		}
+		return true;
+	});
+}

@@ -1,0 +1,188 @@
+#include "NetTestHelpers.h"
+
+namespace
+{
+ANetTestPawn* HostPawnOf(FNetCopy& Host, FNetCopy& Client)
+{
+	// The host's copy of the pawn the client plays.
+	return Host.Find<ANetTestPawn>(Client.LocalController() ? Client.LocalController()->GetPawn() : nullptr);
+}
+} // namespace
+
+TEST(NetReplicationTest, ChangedPropertiesArriveWholeBeforeTheirHandlersRun)
+{
+	FNetCopy Host;
+	FNetCopy Client;
+	ASSERT_TRUE(StartSession(17101, Host, {&Client}));
+	ANetTestPawn* OnHost = HostPawnOf(Host, Client);
+	ASSERT_NE(OnHost, nullptr);
+	ANetTestPawn* OnClient = Client.Find<ANetTestPawn>(OnHost);
+	ASSERT_NE(OnClient, nullptr);
+	OnClient->Notified.Reset();
+
+	// Two properties sharing one handler, and a third without: the handler sees all of them.
+	OnHost->Title = "Knight";
+	OnHost->ClassIndex = 2;
+	OnHost->Level = 5;
+	OnHost->Since = 12.5;
+	OnHost->Mood = 3;
+	ASSERT_TRUE(Pump({&Host, &Client}, [&] { return OnClient->Level == 5; }));
+	EXPECT_EQ(OnClient->Title, "Knight");
+	EXPECT_EQ(OnClient->ClassIndex, 2);
+	EXPECT_EQ(OnClient->Since, 12.5);
+	EXPECT_EQ(OnClient->Mood, 3);
+	EXPECT_EQ(OnClient->Notified, (TArray<FString>{"stats Knight 2 level 5", "stats Knight 2 level 5"}));
+	EXPECT_TRUE(OnHost->Notified.IsEmpty()) << "handlers run only on clients";
+
+	// Unchanged values are not sent again: nothing to notify.
+	OnClient->Notified.Reset();
+	OnHost->Title = "Knight";
+	PumpFrames({&Host, &Client}, 5);
+	EXPECT_TRUE(OnClient->Notified.IsEmpty());
+
+	// A value changed back on the client by hand is not the host's business: only host changes travel.
+	OnHost->ClassIndex = 4;
+	ASSERT_TRUE(Pump({&Host, &Client}, [&] { return OnClient->ClassIndex == 4; }));
+	EXPECT_EQ(OnClient->Notified, (TArray<FString>{"stats Knight 4 level 5"}));
+}
+
+TEST(NetReplicationTest, ALateJoinerGetsCurrentValuesAndHandlersForNonDefaultOnes)
+{
+	FNetCopy Host;
+	FNetCopy First;
+	ASSERT_TRUE(StartSession(17102, Host, {&First}));
+	ANetTestPawn* OnHost = HostPawnOf(Host, First);
+	ASSERT_NE(OnHost, nullptr);
+	OnHost->Title = "Mage";
+	OnHost->Level = 9;
+	PumpFrames({&Host, &First}, 3);
+
+	FNetCopy Late;
+	Late.Join(17102);
+	ASSERT_TRUE(Pump({&Host, &First, &Late}, [&] { return Late.IsJoined() && Late.Find<ANetTestPawn>(OnHost); }));
+	ANetTestPawn* OnLate = Late.Find<ANetTestPawn>(OnHost);
+	EXPECT_EQ(OnLate->Level, 9);
+	EXPECT_EQ(OnLate->Title, "Mage");
+	EXPECT_EQ(OnLate->Notified, (TArray<FString>{"stats Mage -1 level 9"})) << "the handler runs for an initially non-default value";
+	EXPECT_TRUE(OnLate->HasActorBegunPlay());
+}
+
+TEST(NetReplicationTest, OwnerOnlyPropertiesReachOnlyTheOwningClient)
+{
+	FNetCopy Host;
+	FNetCopy Owner;
+	FNetCopy Other;
+	ASSERT_TRUE(StartSession(17103, Host, {&Owner, &Other}));
+	ANetTestPawn* OnHost = HostPawnOf(Host, Owner);
+	ASSERT_NE(OnHost, nullptr);
+	OnHost->Gold = 250;
+	OnHost->Items = {{FName("Potion"), 3, FString("red")}};
+	OnHost->Level = 7;
+	ANetTestPawn* OnOwner = Owner.Find<ANetTestPawn>(OnHost);
+	ANetTestPawn* OnOther = Other.Find<ANetTestPawn>(OnHost);
+	ASSERT_NE(OnOwner, nullptr);
+	ASSERT_NE(OnOther, nullptr);
+	ASSERT_TRUE(Pump({&Host, &Owner, &Other}, [&] { return OnOwner->Gold == 250 && OnOther->Level == 7; }));
+	EXPECT_EQ(OnOwner->Items, OnHost->Items);
+	EXPECT_TRUE(OnOwner->Notified.Contains("items 0 -> 1"));
+	EXPECT_EQ(OnOther->Gold, 0);
+	EXPECT_TRUE(OnOther->Items.IsEmpty());
+	EXPECT_FALSE(OnOther->Notified.Contains("items 0 -> 1"));
+
+	// A component's properties travel with its actor, under the same owner chain.
+	OnHost->Stats->Charges = 3;
+	OnHost->Stats->Health = 55.0f;
+	ASSERT_TRUE(Pump({&Host, &Owner, &Other}, [&] { return OnOwner->Stats->Charges == 3 && OnOther->Stats->Health == 55.0f; }));
+	EXPECT_EQ(OnOwner->Stats->Health, 55.0f);
+	EXPECT_EQ(OnOwner->Stats->Notified, (TArray<FString>{"charges 3"}));
+	EXPECT_EQ(OnOther->Stats->Charges, 0);
+	EXPECT_TRUE(OnOther->Stats->Notified.IsEmpty());
+}
+
+TEST(NetReplicationTest, MovementReferencesAndDestructionReplicate)
+{
+	FNetCopy Host;
+	FNetCopy Client;
+	ASSERT_TRUE(StartSession(17104, Host, {&Client}));
+	ANetTestPawn* OnHost = HostPawnOf(Host, Client);
+	ASSERT_NE(OnHost, nullptr);
+	ANetTestBeacon* Beacon = Host.World()->SpawnActor<ANetTestBeacon>(FVector(100, 200, 300), FRotator(0, 45, 0));
+	ASSERT_NE(Beacon, nullptr);
+	Beacon->Target = OnHost;
+	Beacon->Tint = FColor(10, 20, 30, 40);
+	OnHost->SetActorLocation(FVector(500, -250, 90));
+
+	ANetTestBeacon* OnClient = nullptr;
+	ASSERT_TRUE(Pump({&Host, &Client}, [&] {
+		OnClient = Client.Find<ANetTestBeacon>(Beacon);
+		return OnClient && OnClient->Target.Get();
+	}));
+	EXPECT_EQ(OnClient->GetActorLocation(), FVector(100, 200, 300)) << "spawned where the host's is";
+	EXPECT_EQ(OnClient->Target.Get(), Client.Find<ANetTestPawn>(OnHost)) << "an actor reference resolves to the client's copy";
+	EXPECT_EQ(OnClient->Tint, FColor(10, 20, 30, 40));
+	EXPECT_EQ(OnClient->GetLocalRole(), ROLE_SimulatedProxy);
+	ANetTestPawn* PawnOnClient = Client.Find<ANetTestPawn>(OnHost);
+	ASSERT_TRUE(Pump({&Host, &Client}, [&] { return PawnOnClient->GetActorLocation().Equals(FVector(500, -250, 90)); }));
+
+	Beacon->Destroy();
+	const TWeakObjectPtr<ANetTestBeacon> Watch(OnClient);
+	ASSERT_TRUE(Pump({&Host, &Client}, [&] { return !Watch.IsValid(); }));
+	EXPECT_TRUE(Client.All<ANetTestBeacon>().IsEmpty());
+}
+
+TEST(NetReplicationTest, ClientsEstimateTheServerTime)
+{
+	FNetCopy Host;
+	FNetCopy Client;
+	// The host has run a while before anyone joins.
+	ASSERT_TRUE(Host.Host(17105));
+	PumpFrames({&Host}, 60);
+	Client.Join(17105);
+	ASSERT_TRUE(Pump({&Host, &Client}, [&] { return Client.IsJoined() && Client.World()->GetGameState(); }));
+	PumpFrames({&Host, &Client}, 10);
+	const double HostTime = Host.World()->GetGameState()->GetServerWorldTimeSeconds();
+	const double ClientTime = Client.World()->GetGameState()->GetServerWorldTimeSeconds();
+	EXPECT_GT(HostTime, 2.0);
+	EXPECT_NEAR(ClientTime, HostTime, 0.2);
+	EXPECT_GT(HostTime - Client.World()->GetTimeSeconds(), 1.5) << "the client's own clock started later";
+}
+
+TEST(NetReplicationTest, TheOwnerMovesItsPawnWithinTheAllowedSpeed)
+{
+	FNetCopy Host;
+	FNetCopy Owner;
+	FNetCopy Watcher;
+	ASSERT_TRUE(StartSession(17106, Host, {&Owner, &Watcher}));
+	ANetTestPawn* Mine = Cast<ANetTestPawn>(Owner.LocalController()->GetPawn());
+	ASSERT_NE(Mine, nullptr);
+	ANetTestPawn* OnHost = Host.Find<ANetTestPawn>(Mine);
+	ANetTestPawn* Seen = Watcher.Find<ANetTestPawn>(Mine);
+	ASSERT_NE(OnHost, nullptr);
+	ASSERT_NE(Seen, nullptr);
+	const FVector Start = OnHost->GetActorLocation();
+
+	// 450 units a second (the limit is 600), one step per frame, turned to face +y: the host takes
+	// every move.
+	Owner.LocalController()->SetControlRotation(FRotator(0, 90, 0));
+	for (int32 Frame = 1; Frame <= 30; ++Frame)
+	{
+		Mine->SetActorLocation(Start + FVector(15.0 * Frame, 0, 0));
+		PumpFrames({&Host, &Owner, &Watcher}, 1);
+	}
+	const FVector End = Start + FVector(450, 0, 0);
+	ASSERT_TRUE(Pump({&Host, &Owner, &Watcher}, [&] { return OnHost->GetActorLocation().Equals(End, 0.01) && Seen->GetActorLocation().Equals(End, 0.01); }));
+	EXPECT_NEAR(OnHost->GetActorRotation().Yaw, 90.0, 0.01);
+	EXPECT_NEAR(Seen->GetActorRotation().Yaw, 90.0, 0.01);
+	EXPECT_TRUE(Mine->GetActorLocation().Equals(End, 0.01)) << "an accepted move is not sent back";
+
+	// Far faster than allowed: refused, and the owner is put back where the host has it.
+	Mine->SetActorLocation(End + FVector(5000, 0, 0));
+	ASSERT_TRUE(Pump({&Host, &Owner, &Watcher}, [&] { return Mine->GetActorLocation().Equals(End, 0.01); }));
+	EXPECT_TRUE(OnHost->GetActorLocation().Equals(End, 0.01));
+	EXPECT_TRUE(Seen->GetActorLocation().Equals(End, 0.01));
+
+	// Non-finite positions never get in.
+	Mine->SetActorLocation(FVector(std::nan(""), 0, 0));
+	PumpFrames({&Host, &Owner, &Watcher}, 5);
+	EXPECT_FALSE(OnHost->GetActorLocation().ContainsNaN());
+}
