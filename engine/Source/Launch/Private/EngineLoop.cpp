@@ -1,10 +1,16 @@
 #include "EngineLoop.h"
 
+#include "AudioDevice.h"
+#include "AudioDeviceSubsystem.h"
 #include "Engine/Canvas.h"
 #include "Engine/GameInstance.h"
 #include "Engine/ProjectSettings.h"
 #include "Misc/CommandLine.h"
+#include "HttpModule.h"
 #include "Misc/Paths.h"
+#include "Render/Renderer.h"
+
+#include <SDL.h>
 
 #include <chrono>
 #include <csignal>
@@ -31,6 +37,18 @@ void InstallSignalHandlers()
 	Action.sa_flags = 0;
 	sigaction(SIGINT, &Action, nullptr);
 	sigaction(SIGTERM, &Action, nullptr);
+}
+// Closing the window ends the game like a stop request.
+void PumpWindowEvents(UGameInstance& GameInstance)
+{
+	SDL_Event Event;
+	while (SDL_PollEvent(&Event))
+	{
+		if (Event.type == SDL_QUIT)
+		{
+			GameInstance.RequestExit();
+		}
+	}
 }
 } // namespace
 
@@ -67,6 +85,8 @@ int FEngineLoop::Run(const char* CommandLine)
 		UE_LOG(LogInit, Warning, "No game instance class '%s'; using the engine's", *Settings.GameInstanceClass);
 		GameInstanceClass = UGameInstance::StaticClass();
 	}
+	// Only the game itself speaks through the sound device; tests and tools record what would play.
+	FAudioDevice::SetOutputAllowed(!Options.bNoSound);
 	std::unique_ptr<UGameInstance> GameInstance(NewObject<UGameInstance>(nullptr, GameInstanceClass));
 	GameInstance->SetProjectSettings(Settings);
 	GameInstance->SetDedicatedServer(Options.bServer);
@@ -81,11 +101,23 @@ int FEngineLoop::Run(const char* CommandLine)
 	}
 
 	std::unique_ptr<UCanvas> Canvas;
+	std::unique_ptr<IRenderer> Renderer;
 	if (!Options.bServer)
 	{
+		FString RenderError;
+		Renderer = FRenderer::Create(Options.bNullRHI, 1280, 720, &RenderError);
+		if (!Renderer)
+		{
+			UE_LOG(LogInit, Warning, "No window (%s); running without one", *RenderError);
+			Renderer = FRenderer::CreateNull(1280, 720);
+		}
 		Canvas.reset(NewObject<UCanvas>(GameInstance.get()));
-		Canvas->Init(1280, 720);
+		// The HUD projects with the same size the world is drawn at.
+		Canvas->Init(Renderer->GetWidth(), Renderer->GetHeight());
 	}
+	// A window's buffer swap waits for the display, which paces the frames by itself.
+	bool bPacedByDisplay = Renderer && !Renderer->IsNullRHI();
+	UAudioDeviceSubsystem* Audio = GameInstance->GetSubsystem<UAudioDeviceSubsystem>();
 
 	using FClock = std::chrono::steady_clock;
 	const auto Interval = std::chrono::duration_cast<FClock::duration>(std::chrono::duration<double>(GetFrameInterval(Options)));
@@ -97,10 +129,29 @@ int FEngineLoop::Run(const char* CommandLine)
 		// A stalled frame (a debugger, a slow disk) never turns into a huge step.
 		const double Delta = FMath::Min(std::chrono::duration<double>(Now - Last).count(), 0.25);
 		Last = Now;
+		if (Renderer && Renderer->GetNativeWindow())
+		{
+			PumpWindowEvents(*GameInstance);
+		}
 		GameInstance->Tick(static_cast<float>(Delta));
+		if (Audio)
+		{
+			Audio->Tick(static_cast<float>(Delta));
+		}
+		FHttpModule::Get().Tick();
 		if (Canvas)
 		{
 			GameInstance->DrawHUD(*Canvas);
+			Renderer->RenderFrame(GameInstance.get(), Canvas.get());
+		}
+		if (bPacedByDisplay)
+		{
+			// A frame done in no time means the display does not wait for us; pace by the clock instead.
+			bPacedByDisplay = FClock::now() - Now >= std::chrono::milliseconds(2);
+			if (bPacedByDisplay)
+			{
+				continue;
+			}
 		}
 		// Sleep in short steps so a stop request is seen within a few milliseconds.
 		while (!GStopRequested && FClock::now() < NextFrame)
@@ -115,7 +166,9 @@ int FEngineLoop::Run(const char* CommandLine)
 	}
 
 	UE_LOG(LogInit, Display, "%s stopping", *Settings.ProjectName);
+	Renderer.reset();
 	Canvas.reset();
 	GameInstance->Shutdown();
+	FHttpModule::Get().Shutdown();
 	return 0;
 }
