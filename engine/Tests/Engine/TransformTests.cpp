@@ -108,3 +108,26 @@ TEST(TransformTest, AttachKeepingTheWorldTransformAndRefusingLoops)
 	Parent->SetActorLocation(FVector(0, 0, 0));
 	ExpectVector(Child->GetActorLocation(), FVector(100, 50, 10), "detached stays put");
 }
+
+TEST(VectorRotationTest, RotateAngleAxis)
+{
+	struct FCase
+	{
+		FVector V;
+		double Degrees;
+		FVector Axis;
+		FVector Expected;
+	};
+	const FCase Cases[] = {
+		{FVector(1, 0, 0), 90.0, FVector::UpVector, FVector(0, 1, 0)},
+		{FVector(1, 0, 5), -90.0, FVector::UpVector, FVector(0, -1, 5)},
+		{FVector(0, 1, 0), 90.0, FVector(1, 0, 0), FVector(0, 0, 1)},
+		{FVector(2, 0, 0), 180.0, FVector(0, 1, 0), FVector(-2, 0, 0)},
+		{FVector(0, 0, 3), 45.0, FVector::UpVector, FVector(0, 0, 3)},
+	};
+	for (const FCase& Case : Cases)
+	{
+		const FVector Got = Case.V.RotateAngleAxis(Case.Degrees, Case.Axis);
+		EXPECT_TRUE(Got.Equals(Case.Expected, 1e-9)) << *Got.ToString() << " for " << Case.Degrees;
+	}
+}

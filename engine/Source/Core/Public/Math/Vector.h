@@ -120,6 +120,16 @@ struct FVector
 	double GetAbsMax() const { return FMath::Max3(std::fabs(X), std::fabs(Y), std::fabs(Z)); }
 	struct FRotator Rotation() const;
 	struct FRotator ToOrientationRotator() const;
+	// This vector turned by AngleDeg degrees about the unit Axis; about UpVector a positive angle turns
+	// +X toward +Y.
+	FVector RotateAngleAxis(double AngleDeg, const FVector& Axis) const
+	{
+		const double Radians = AngleDeg * (3.14159265358979323846 / 180.0);
+		const double C = std::cos(Radians);
+		const double S = std::sin(Radians);
+		const FVector Along = Axis * (Axis | *this);
+		return Along + (*this - Along) * C + (Axis ^ *this) * S;
+	}
 
 	FString ToString() const { return FString::Printf("X=%3.3f Y=%3.3f Z=%3.3f", X, Y, Z); }
 };
