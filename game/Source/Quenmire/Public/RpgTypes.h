@@ -2,12 +2,14 @@
 
 #include "CoreMinimal.h"
 #include "Delegates/Delegate.h"
+#include "Net/NetSerialization.h"
 #include "UObject/ObjectMacros.h"
 
 class URpgCombatComponent;
 
 // Small records that combat, telegraphs, effects and debug drawings send between copies. They are copied
-// by value; their defaults are what a copy sees before the first update arrives.
+// by value and compared whole (replication sends one when it differs from what was sent last); their
+// defaults are what a copy sees before the first update arrives.
 
 // One ability cooldown, as the owning player receives it.
 USTRUCT()
@@ -18,6 +20,9 @@ struct FRpgNetCooldown
 	FName AbilityId;
 	// When the cooldown ends, in combat time.
 	double End = 0.0;
+
+	bool operator==(const FRpgNetCooldown&) const = default;
+	BM_NET_FIELDS(AbilityId, End)
 };
 
 // A combatant's cast bar. A cast is running exactly when End is above 0, whatever Name holds.
@@ -31,6 +36,9 @@ struct FRpgCastInfo
 	double End = 0.0;
 
 	bool IsCasting() const { return End > 0.0; }
+
+	bool operator==(const FRpgCastInfo&) const = default;
+	BM_NET_FIELDS(Name, Start, End)
 };
 
 // A ground warning's shape; the default is a full friendly disc of radius 100.
@@ -45,6 +53,9 @@ struct FRpgTelegraphShape
 	bool bHostile = false;
 	double Start = 0.0;
 	double End = 0.0;
+
+	bool operator==(const FRpgTelegraphShape&) const = default;
+	BM_NET_FIELDS(Radius, HalfAngle, bHostile, Start, End)
 };
 
 UENUM()
@@ -71,6 +82,9 @@ struct FRpgFx
 	float Radius = 0.0f;
 	float HalfAngle = 0.0f;
 	int32 Count = 0;
+
+	bool operator==(const FRpgFx&) const = default;
+	BM_NET_FIELDS(Kind, AbilityId, A, B, Radius, HalfAngle, Count)
 };
 
 UENUM()
@@ -103,6 +117,9 @@ struct FRpgDebugShape
 	float Seconds = 0.0f;
 	FColor Color = FColor::White;
 	FString Text;
+
+	bool operator==(const FRpgDebugShape&) const = default;
+	BM_NET_FIELDS(Kind, A, B, Size, Angle, Thickness, Seconds, Color, Text)
 };
 
 // Raised once when a combatant dies; Killer is null for a death without an attacker.
