@@ -53,6 +53,14 @@ expect_line "$work/checks.out" "RpgPack.Formulas.MatchGenerator: passed"
 expect_line "$work/checks.out" "3 passed, 0 failed"
 [ "$(cat "$work/checks.rc")" = 0 ] || fail "pack checks: exit code $(cat "$work/checks.rc")"
 
+# Commandlets: the game build makes no assets; an unknown name is refused.
+run assets "$bin" -run=RpgMakeAssets
+expect_line "$work/assets.all" "LogQuenmire: Error: RpgMakeAssets only runs in the editor (UnrealEditor-Cmd.exe)"
+[ "$(cat "$work/assets.rc")" = 1 ] || fail "RpgMakeAssets: exit code $(cat "$work/assets.rc")"
+run nocommandlet "$bin" -run=NoSuchThing
+expect_line "$work/nocommandlet.all" "No commandlet named NoSuchThing"
+[ "$(cat "$work/nocommandlet.rc")" = 1 ] || fail "unknown commandlet: exit code $(cat "$work/nocommandlet.rc")"
+
 # A copy of the tree whose golden file has one result changed: the formulas check fails, naming the formula.
 copy="$work/copy"
 mkdir -p "$copy/build" "$copy/game" "$copy/tests"

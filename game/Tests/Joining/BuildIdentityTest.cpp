@@ -1,6 +1,9 @@
 #include "RpgBuild.h"
 
 #include "Engine/GameInstance.h"
+#include "Engine/ProjectSettings.h"
+#include "Net/NetDriver.h"
+#include "Logging/LogMacros.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
 
@@ -141,4 +144,44 @@ TEST(CommandLineSwitchTest, PlainSwitchesWithAnyPrefixAndCase)
 	{
 		EXPECT_EQ(RpgBuild::HasSwitchIn(Case.CommandLine, Case.Name), Case.bExpected) << Case.CommandLine << " / " << Case.Name;
 	}
+}
+
+TEST(NetworkErrorTest, FailuresOfTheCopyBecomeItsPendingError)
+{
+	FCopy Client;
+	UGameInstance* Instance = Client.Instance.get();
+	Instance->OnNetworkFailure().Broadcast(nullptr, nullptr, ENetworkFailure::PendingConnectionFailure,
+		"This server runs Brackenmoor Alpha 1, and your game is alpha2. Get the same version to join.");
+	EXPECT_EQ(RpgBuild::TakeNetworkError(Instance),
+		FString("Couldn't join the server: This server runs Brackenmoor Alpha 1, and your game is alpha2. Get the same version to join."));
+	Instance->OnNetworkFailure().Broadcast(nullptr, nullptr, ENetworkFailure::ConnectionLost, " ");
+	EXPECT_EQ(RpgBuild::TakeNetworkError(Instance), FString("Lost the server"));
+	Instance->OnTravelFailure().Broadcast(nullptr, ETravelFailure::InvalidURL, "no such map");
+	EXPECT_EQ(RpgBuild::TakeNetworkError(Instance), FString("Couldn't join the server: no such map"));
+
+	// A host's own driver reports its clients' failures; the host keeps none of them.
+	FCopy Host;
+	UNetDriver* Driver = NewObject<UNetDriver>(Host.Instance.get());
+	FString Error;
+	ASSERT_TRUE(Driver->InitListen(Host.Instance.get(), nullptr, 17917, Error)) << *Error;
+	Host.Instance->OnNetworkFailure().Broadcast(nullptr, Driver, ENetworkFailure::ConnectionLost, "a client left");
+	EXPECT_TRUE(RpgBuild::TakeNetworkError(Host.Instance.get()).IsEmpty());
+	Driver->Shutdown();
+}
+
+TEST(JoiningTest, AJoinSetsTheGamePortAndAFailedOneLeavesItsError)
+{
+	FCopy Copy;
+	FProjectSettings Settings;
+	FString Error;
+	ASSERT_TRUE(FProjectSettings::Load(FPaths::ProjectConfigDir(), Settings, Error)) << *Error;
+	Copy.Instance->SetProjectSettings(Settings);
+	ASSERT_TRUE(Copy.Instance->LoadDefaultMap(Error)) << *Error;
+	Copy.Instance->SetDefaultURLPort(7777);
+	FLogCapture Log;
+	RpgBuild::JoinAddress(Copy.Instance->GetWorld(), "127.0.0.1:http");
+	EXPECT_EQ(Copy.Instance->GetDefaultURLPort(), 8008);
+	EXPECT_TRUE(Log.Contains("Joining 127.0.0.1:http (Brackenmoor Alpha 1)"));
+	Copy.Instance->Tick(1.0f / 30.0f);
+	EXPECT_TRUE(RpgBuild::TakeNetworkError(Copy.Instance.get()).StartsWith("Couldn't join the server: "));
 }

@@ -1,3 +1,4 @@
+#include "Commandlets/Commandlet.h"
 #include "CoreMinimal.h"
 #include "Engine/GameInstance.h"
 #include "EngineLoop.h"
@@ -29,6 +30,22 @@ int RunAutomationTests(const FString& Prefix)
 	std::fflush(stdout);
 	return Failed == 0 ? 0 : 1;
 }
+// Runs the commandlet the command line names; 1 when there is no such commandlet.
+int RunCommandlet(const FString& Name, const char* CommandLine)
+{
+	UClass* Class = UClass::FindClass(Name + "Commandlet");
+	if (!Class)
+	{
+		Class = UClass::FindClass(Name);
+	}
+	if (!Class || !Class->IsChildOf(UCommandlet::StaticClass()) || Class->IsAbstract())
+	{
+		UE_LOG(LogLaunch, Error, "No commandlet named %s", *Name);
+		return 1;
+	}
+	std::unique_ptr<UCommandlet> Commandlet(NewObject<UCommandlet>(nullptr, Class));
+	return Commandlet->Main(CommandLine);
+}
 } // namespace
 
 int main(int ArgC, char** ArgV)
@@ -44,6 +61,12 @@ int main(int ArgC, char** ArgV)
 		const int ExitCode = RunAutomationTests(TestPrefix);
 		GameInstance->Shutdown();
 		return ExitCode;
+	}
+
+	FString CommandletName;
+	if (FParse::Value(CommandLine, "run=", CommandletName))
+	{
+		return RunCommandlet(CommandletName, CommandLine);
 	}
 
 	FEngineLoop Loop;

@@ -3,23 +3,31 @@
 #include "Dom/JsonObject.h"
 #include "Engine/GameInstance.h"
 #include "Engine/World.h"
+#include "Kismet/GameplayStatics.h"
 #include "Misc/CommandLine.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
+#include "Net/NetDriver.h"
 #include "Quenmire.h"
 #include "Serialization/JsonReader.h"
 #include "Serialization/JsonSerializer.h"
 
 namespace
 {
+// The copy a world-context object belongs to; the game instance itself counts.
+UGameInstance* FindGameInstance(const UObject* WorldContext)
+{
+	if (UGameInstance* GameInstance = Cast<UGameInstance>(const_cast<UObject*>(WorldContext)))
+	{
+		return GameInstance;
+	}
+	const UWorld* World = WorldContext ? WorldContext->GetWorld() : nullptr;
+	return World ? World->GetGameInstance() : nullptr;
+}
+
 URpgNetworkErrorSubsystem* FindErrors(const UObject* WorldContext)
 {
-	const UWorld* World = WorldContext ? WorldContext->GetWorld() : nullptr;
-	UGameInstance* GameInstance = World ? World->GetGameInstance() : nullptr;
-	if (!GameInstance && WorldContext)
-	{
-		GameInstance = Cast<UGameInstance>(const_cast<UObject*>(WorldContext));
-	}
+	UGameInstance* GameInstance = FindGameInstance(WorldContext);
 	return GameInstance ? GameInstance->GetSubsystem<URpgNetworkErrorSubsystem>() : nullptr;
 }
 } // namespace
@@ -47,6 +55,21 @@ FString DefaultServerHost()
 		return Fallback;
 	}
 	return Host.TrimStartAndEnd();
+}
+
+void SetDefaultGamePort(const UObject* WorldContext)
+{
+	if (UGameInstance* GameInstance = FindGameInstance(WorldContext))
+	{
+		GameInstance->SetDefaultURLPort(DefaultGamePort);
+	}
+}
+
+void JoinAddress(const UObject* WorldContext, const FString& Address)
+{
+	SetDefaultGamePort(WorldContext);
+	UE_LOG(LogQuenmire, Log, "Joining %s (%s %s)", *Address, DisplayTitle, DisplayVersion);
+	UGameplayStatics::OpenLevel(WorldContext, FName(Address), true, FString::Printf("%s=%s", "RpgVersion", BuildId));
 }
 
 void RecordNetworkError(const UObject* WorldContext, const FString& Kind, const FString& Detail)
@@ -120,3 +143,29 @@ bool HasCommandLineSwitch(const FString& Name)
 	return HasSwitchIn(FCommandLine::Get(), Name);
 }
 } // namespace RpgBuild
+
+void URpgNetworkErrorSubsystem::Initialize(FSubsystemCollectionBase& Collection)
+{
+	Super::Initialize(Collection);
+	if (UGameInstance* GameInstance = GetGameInstance())
+	{
+		GameInstance->OnNetworkFailure().AddUObject(this, &URpgNetworkErrorSubsystem::HandleNetworkFailure);
+		GameInstance->OnTravelFailure().AddUObject(this, &URpgNetworkErrorSubsystem::HandleTravelFailure);
+	}
+}
+
+void URpgNetworkErrorSubsystem::HandleNetworkFailure(UWorld* World, UNetDriver* NetDriver, ENetworkFailure::Type FailureType, const FString& ErrorString)
+{
+	// A host does not keep its clients' failures.
+	if (NetDriver && NetDriver->IsServer())
+	{
+		return;
+	}
+	const char* Kind = FailureType == ENetworkFailure::PendingConnectionFailure ? "Couldn't join the server" : "Lost the server";
+	RpgBuild::RecordNetworkError(GetGameInstance(), Kind, ErrorString);
+}
+
+void URpgNetworkErrorSubsystem::HandleTravelFailure(UWorld* World, ETravelFailure::Type FailureType, const FString& ErrorString)
+{
+	RpgBuild::RecordNetworkError(GetGameInstance(), "Couldn't join the server", ErrorString);
+}

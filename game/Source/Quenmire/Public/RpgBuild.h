@@ -1,7 +1,11 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "Net/NetworkFailure.h"
 #include "Subsystems/GameInstanceSubsystem.h"
+
+class UNetDriver;
+class UWorld;
 
 // Which copies of the game can play together, and how a failed connection reaches the player.
 namespace RpgBuild
@@ -17,6 +21,11 @@ FString TitleLine();
 
 // The host name the joining screen joins and the credits name: "DefaultServer" in Config/DefaultGame.json.
 FString DefaultServerHost();
+
+// An address without a port means the game port, for every later travel of this copy.
+void SetDefaultGamePort(const UObject* WorldContext);
+// Travels to a server with the build id attached ("host[:port]").
+void JoinAddress(const UObject* WorldContext, const FString& Address);
 
 // Keeps the pending connection error of the copy that WorldContext belongs to. "Kind: detail", with
 // the detail trimmed and cut at its first line break; a later error replaces an earlier one.
@@ -34,12 +43,18 @@ bool HasCommandLineSwitch(const FString& Name);
 bool HasSwitchIn(const FString& CommandLine, const FString& Name);
 } // namespace RpgBuild
 
-// The pending connection error lives as long as its game instance, across failed joins and map loads.
+// Watches its game instance's network and travel failures from the start and keeps the pending
+// connection error, which lives as long as the game instance, across failed joins and map loads.
 UCLASS()
 class URpgNetworkErrorSubsystem : public UGameInstanceSubsystem
 {
 	GENERATED_BODY(URpgNetworkErrorSubsystem, UGameInstanceSubsystem)
 
 public:
+	void Initialize(FSubsystemCollectionBase& Collection) override;
+
+	void HandleNetworkFailure(UWorld* World, UNetDriver* NetDriver, ENetworkFailure::Type FailureType, const FString& ErrorString);
+	void HandleTravelFailure(UWorld* World, ETravelFailure::Type FailureType, const FString& ErrorString);
+
 	FString LastNetworkError;
 };
