@@ -1,5 +1,12 @@
 #include "InputTestFixture.h"
 
+#include "Engine/GameInstance.h"
+#include "Engine/ProjectSettings.h"
+#include "GameFramework/PlayerController.h"
+#include "Misc/Paths.h"
+
+#include <memory>
+
 namespace
 {
 // The project settings name these classes; the controller makes them by name and, on its side, knows
@@ -42,3 +49,30 @@ TEST_F(InputFixture, TheControllerSideWorksThroughTheBaseClasses)
 	EXPECT_TRUE(Base->WasJustPressed(EKeys::Escape));
 }
 } // namespace
+
+// The project's own settings give a local player Enhanced Input, and the controller's raw key queries
+// answer from it.
+TEST(InputClasses, ALocalPlayersControllerReadsTheKeysThroughItsPlayerInput)
+{
+	FProjectSettings Settings;
+	FString Error;
+	ASSERT_TRUE(FProjectSettings::Load(FPaths::ProjectConfigDir(), Settings, Error)) << *Error;
+	std::unique_ptr<UGameInstance> GameInstance(NewObject<UGameInstance>());
+	GameInstance->SetProjectSettings(Settings);
+	GameInstance->Init();
+	ASSERT_TRUE(GameInstance->LoadDefaultMap(Error)) << *Error;
+	APlayerController* Controller = GameInstance->GetFirstLocalPlayerController();
+	ASSERT_NE(Controller, nullptr);
+	UEnhancedPlayerInput* Input = Cast<UEnhancedPlayerInput>(Controller->PlayerInput);
+	ASSERT_NE(Input, nullptr);
+	EXPECT_NE(Cast<UEnhancedInputComponent>(Controller->InputComponent), nullptr);
+
+	Input->InputKey(EKeys::Escape, IE_Pressed);
+	Controller->PlayerTick(1.0f / 60.0f);
+	EXPECT_TRUE(Controller->WasInputKeyJustPressed(EKeys::Escape));
+	EXPECT_TRUE(Controller->IsInputKeyDown(FName("Escape")));
+	EXPECT_FALSE(Controller->WasInputKeyJustPressed(EKeys::Enter));
+	Controller->PlayerTick(1.0f / 60.0f);
+	EXPECT_FALSE(Controller->WasInputKeyJustPressed(EKeys::Escape)) << "only in the frame it went down";
+	GameInstance->Shutdown();
+}

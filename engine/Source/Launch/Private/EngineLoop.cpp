@@ -3,12 +3,15 @@
 #include "AudioDevice.h"
 #include "AudioDeviceSubsystem.h"
 #include "Engine/Canvas.h"
+#include "EnhancedPlayerInput.h"
 #include "Engine/GameInstance.h"
+#include "GameFramework/PlayerController.h"
 #include "Engine/ProjectSettings.h"
 #include "Misc/CommandLine.h"
 #include "HttpModule.h"
 #include "Misc/Paths.h"
 #include "Render/Renderer.h"
+#include "SDLInputTranslator.h"
 
 #include <SDL.h>
 
@@ -38,15 +41,21 @@ void InstallSignalHandlers()
 	sigaction(SIGINT, &Action, nullptr);
 	sigaction(SIGTERM, &Action, nullptr);
 }
-// Closing the window ends the game like a stop request.
+// Keys and the mouse go to the local player; closing the window ends the game like a stop request.
 void PumpWindowEvents(UGameInstance& GameInstance)
 {
+	const APlayerController* Controller = GameInstance.GetFirstLocalPlayerController();
+	UEnhancedPlayerInput* Input = Controller ? Cast<UEnhancedPlayerInput>(Controller->PlayerInput) : nullptr;
 	SDL_Event Event;
 	while (SDL_PollEvent(&Event))
 	{
 		if (Event.type == SDL_QUIT)
 		{
 			GameInstance.RequestExit();
+		}
+		else if (Input)
+		{
+			FSDLInputTranslator::Feed(Event, *Input);
 		}
 	}
 }

@@ -1,5 +1,6 @@
 #include "Engine/GameInstance.h"
 
+
 #include "Camera/PlayerCameraManager.h"
 #include "Components/InputComponent.h"
 #include "Engine/Canvas.h"
@@ -9,6 +10,7 @@
 #include "GameFramework/GameModeBase.h"
 #include "GameFramework/HUD.h"
 #include "GameFramework/PlayerController.h"
+#include "GameFramework/PlayerInput.h"
 #include "Net/NetDriver.h"
 
 DEFINE_LOG_CATEGORY_STATIC(LogGameInstance, Log, All);
@@ -64,6 +66,12 @@ UClass* UGameInstance::GetDefaultInputComponentClass() const
 {
 	UClass* Class = UClass::FindClass(Settings.DefaultInputComponentClass);
 	return Class && Class->IsChildOf(UInputComponent::StaticClass()) ? Class : UInputComponent::StaticClass();
+}
+
+UClass* UGameInstance::GetDefaultPlayerInputClass() const
+{
+	UClass* Class = UClass::FindClass(Settings.DefaultPlayerInputClass);
+	return Class && Class->IsChildOf(UPlayerInput::StaticClass()) && !Class->IsAbstract() ? Class : UPlayerInput::StaticClass();
 }
 
 void UGameInstance::UnloadWorld(EEndPlayReason::Type Reason)

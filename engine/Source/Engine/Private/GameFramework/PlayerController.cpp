@@ -1,5 +1,6 @@
 #include "GameFramework/PlayerController.h"
 
+
 #include "Camera/PlayerCameraManager.h"
 #include "Components/InputComponent.h"
 #include "Engine/GameInstance.h"
@@ -7,6 +8,7 @@
 #include "Engine/World.h"
 #include "GameFramework/HUD.h"
 #include "GameFramework/Pawn.h"
+#include "GameFramework/PlayerInput.h"
 #include "Net/UnrealNetwork.h"
 
 DEFINE_LOG_CATEGORY_STATIC(LogPlayerController, Log, All);
@@ -75,6 +77,11 @@ void APlayerController::SpawnPlayerCameraManager()
 
 void APlayerController::InitInputSystem()
 {
+	if (!PlayerInput)
+	{
+		const UGameInstance* GameInstance = GetGameInstance();
+		PlayerInput = NewObject<UPlayerInput>(this, GameInstance ? GameInstance->GetDefaultPlayerInputClass() : UPlayerInput::StaticClass(), FName("PlayerInput"));
+	}
 	if (!InputComponent)
 	{
 		SetupInputComponent();
@@ -183,11 +190,31 @@ void APlayerController::ClientSetRotation_Implementation(FRotator NewRotation, b
 
 bool APlayerController::GetMousePosition(float& LocationX, float& LocationY) const
 {
-	return false;
+	return PlayerInput && PlayerInput->GetMousePosition(LocationX, LocationY);
+}
+
+bool APlayerController::WasInputKeyJustPressed(FName Key) const
+{
+	return PlayerInput && PlayerInput->WasJustPressed(Key);
+}
+
+bool APlayerController::WasInputKeyJustReleased(FName Key) const
+{
+	return PlayerInput && PlayerInput->WasJustReleased(Key);
+}
+
+bool APlayerController::IsInputKeyDown(FName Key) const
+{
+	return PlayerInput && PlayerInput->IsPressed(Key);
 }
 
 void APlayerController::PlayerTick(float DeltaTime)
 {
+	// The input handlers fire first, so the controller's own per-frame code sees this frame's input.
+	if (PlayerInput && InputComponent)
+	{
+		PlayerInput->ProcessInputStack({InputComponent}, DeltaTime, false);
+	}
 	UpdateRotation(DeltaTime);
 }
 

@@ -43,6 +43,8 @@ public:
 	void SetProjectSettings(const FProjectSettings& InSettings) { Settings = InSettings; }
 	const FProjectSettings& GetProjectSettings() const { return Settings; }
 	UClass* GetDefaultInputComponentClass() const;
+	// The project's DefaultPlayerInputClass, else the engine's plain player input.
+	UClass* GetDefaultPlayerInputClass() const;
 	// A dedicated server has no local player and loads the server's default map.
 	void SetDedicatedServer(bool bInDedicated) { bDedicatedServer = bInDedicated; }
 	bool IsDedicatedServerInstance() const { return bDedicatedServer; }

@@ -7,6 +7,7 @@ class AHUD;
 class APlayerCameraManager;
 class UInputComponent;
 class UPlayer;
+class UPlayerInput;
 
 // A human player's controller.
 class APlayerController : public AController
@@ -18,6 +19,8 @@ public:
 
 	UPlayer* Player = nullptr;
 	UInputComponent* InputComponent = nullptr;
+	// The keys and mouse of a local player; none for a remote player's controller on the host.
+	UPlayerInput* PlayerInput = nullptr;
 	APlayerCameraManager* PlayerCameraManager = nullptr;
 	bool bAutoManageActiveCameraTarget = true;
 	bool bShowMouseCursor = false;
@@ -48,6 +51,10 @@ public:
 
 	// The mouse in canvas pixels; false without a window.
 	bool GetMousePosition(float& LocationX, float& LocationY) const;
+	// Raw keys by name, whatever the mapping contexts say.
+	bool WasInputKeyJustPressed(FName Key) const;
+	bool WasInputKeyJustReleased(FName Key) const;
+	bool IsInputKeyDown(FName Key) const;
 
 	// Every frame on the local copy, before the world ticks.
 	virtual void PlayerTick(float DeltaTime);
