@@ -1,5 +1,7 @@
+#include "../Characters/PngFile.h"
 #include "Components/ProceduralMeshComponent.h"
 #include "Engine/Player.h"
+#include "Engine/Texture2D.h"
 #include "FeedbackTestWorld.h"
 #include "GameFramework/PlayerController.h"
 #include "Materials/MaterialInstanceDynamic.h"
@@ -8,6 +10,8 @@
 #include "RpgPackSubsystem.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace
 {
@@ -365,4 +369,54 @@ TEST(EffectBursts, PlayFxUsesTheLocalPackAbility)
 	RpgEffects::PlayFx(World.Get(), Fx);
 	RpgEffects::PlayFx(nullptr, Fx);
 	EXPECT_EQ(Bursts(World.Get()).Num(), 0);
+}
+
+// An ability's picture comes from art/effects/<id>.png, found ignoring case; each path is read once, a
+// miss included, and an id that would leave the folder finds nothing.
+TEST(EffectBursts, EffectPicturesFromThePackAreReadOnce)
+{
+	std::string Template = (std::filesystem::temp_directory_path() / "bm-effects-XXXXXX").string();
+	const std::filesystem::path Root = mkdtemp(Template.data());
+	WriteFileBytes(Root / "art/effects/fire_bolt.png", MakeSolidPng(4, 4, 250, 90, 10, 255));
+	WriteFileBytes(Root / "art/effects/Ice_Shard.PNG", MakeSolidPng(2, 2, 10, 90, 250, 255));
+	WriteFileBytes(Root / "art/outside_effects.png", MakeSolidPng(2, 2, 10, 90, 250, 255));
+	{
+		FFeedbackTestWorld World;
+		URpgPackSubsystem* Packs = World.GameInstance->GetSubsystem<URpgPackSubsystem>();
+		Packs->PackDirectory = FString(Root.c_str());
+		EXPECT_EQ(GetEffectPicture(World.Get(), "fire_bolt"), nullptr) << "no loaded pack";
+		Packs->bLoaded = true;
+
+		UTexture2D* Fire = GetEffectPicture(World.Get(), "fire_bolt");
+		ASSERT_NE(Fire, nullptr);
+		EXPECT_EQ(Fire->GetSizeX(), 4);
+		EXPECT_EQ(GetEffectPicture(World.Get(), "FIRE_BOLT"), Fire);
+		UTexture2D* Ice = GetEffectPicture(World.Get(), "ice_shard");
+		ASSERT_NE(Ice, nullptr);
+		EXPECT_EQ(Ice->GetSizeX(), 2);
+		EXPECT_EQ(GetEffectPicture(World.Get(), "../outside_effects"), nullptr);
+		EXPECT_EQ(GetEffectPicture(nullptr, "fire_bolt"), nullptr);
+
+		// Pictures added while the game runs are not seen.
+		EXPECT_EQ(GetEffectPicture(World.Get(), "late"), nullptr);
+		WriteFileBytes(Root / "art/effects/late.png", MakeSolidPng(2, 2, 1, 2, 3, 255));
+		EXPECT_EQ(GetEffectPicture(World.Get(), "late"), nullptr);
+
+		// The burst shows the picture; it stays after the burst is gone.
+		ARpgEffectBurst* Burst = SpawnEffectBurst(World.Get(), Ability("fire", "fire_bolt"), Spot);
+		ASSERT_TRUE(Burst);
+		const auto* Material = Cast<UMaterialInstanceDynamic>(Burst->Mesh->GetMaterial(0));
+		ASSERT_TRUE(Material);
+		EXPECT_EQ(Material->Parent, Burst->PictureMaterial);
+		UTexture* Shown = nullptr;
+		ASSERT_TRUE(Material->GetTextureParameterValue("SlateUI", Shown));
+		EXPECT_EQ(Shown, Fire);
+		Burst->Destroy();
+		World.Tick(0.1f);
+		UTexture2D* Again = GetEffectPicture(World.Get(), "fire_bolt");
+		ASSERT_EQ(Again, Fire);
+		EXPECT_EQ(Again->GetSizeX(), 4);
+	}
+	std::error_code Ec;
+	std::filesystem::remove_all(Root, Ec);
 }

@@ -8,12 +8,25 @@
 #include "Engine/World.h"
 #include "Kismet/GameplayStatics.h"
 #include "Materials/MaterialInstanceDynamic.h"
+#include "Misc/Paths.h"
+#include "RpgCombatCharacter.h"
 #include "RpgGameState.h"
 #include "RpgPackSubsystem.h"
 #include "RpgTelegraph.h"
+#include "Subsystems/GameInstanceSubsystem.h"
 
 #include <cmath>
 #include <cstdlib>
+
+// Effect pictures of one copy of the game by path, ignoring case, misses too: each path is read once
+// and what it gave is kept for the life of the copy.
+class URpgEffectPictureCache : public UGameInstanceSubsystem
+{
+	GENERATED_BODY(URpgEffectPictureCache, UGameInstanceSubsystem)
+
+public:
+	TMap<FString, TSharedPtr<UTexture2D>> Pictures;
+};
 
 namespace
 {
@@ -211,9 +224,28 @@ FLinearColor ScaledLinearColor(float R, float G, float B, float Scale)
 
 UTexture2D* GetEffectPicture(const UObject* Context, FName AbilityId)
 {
-	// The platform cannot import a picture file into a texture yet, so every ability shows specks in its
-	// damage type's colour.
-	return nullptr;
+	UWorld* World = Context ? Context->GetWorld() : nullptr;
+	UGameInstance* GameInstance = World ? World->GetGameInstance() : nullptr;
+	URpgPackSubsystem* Packs = GameInstance ? GameInstance->GetSubsystem<URpgPackSubsystem>() : nullptr;
+	URpgEffectPictureCache* Cache = GameInstance ? GameInstance->GetSubsystem<URpgEffectPictureCache>() : nullptr;
+	if (!Packs || !Packs->bLoaded || !Cache)
+	{
+		return nullptr;
+	}
+	FString Path;
+	const bool bSafe = FPaths::CombineChecked(Packs->PackDirectory, {"art", "effects", AbilityId.ToString() + ".png"}, Path);
+	if (!bSafe)
+	{
+		// An id that would leave the effects folder counts as a missing picture; its key is no path.
+		Path = FString::Printf("refused:%s|%s", *Packs->PackDirectory, *AbilityId.ToString());
+	}
+	if (const TSharedPtr<UTexture2D>* Cached = Cache->Pictures.Find(Path))
+	{
+		return Cached->Get();
+	}
+	TSharedPtr<UTexture2D> Picture = bSafe ? LoadPicture(World, Path) : nullptr;
+	Cache->Pictures.Add(Path, Picture);
+	return Picture.Get();
 }
 
 ARpgEffectBurst* SpawnEffectBurst(UWorld* World, const FRpgAbilityDef& Ability, const FVector& Location)
