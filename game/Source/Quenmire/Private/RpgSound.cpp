@@ -9,6 +9,7 @@
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
 #include "Quenmire.h"
+#include "RpgGameState.h"
 #include "RpgPackSubsystem.h"
 #include "Sound/SoundAttenuation.h"
 #include "Sound/SoundGroups.h"
@@ -371,9 +372,16 @@ void URpgSound::FeedMusic(USoundWaveProcedural* Wave, int32 SamplesRequired, con
 
 bool PlaySoundAt(const UObject* WorldContextObject, FName Id, const TOptional<FVector>& Location, const FString& Folder)
 {
-	// Still to come with the replicated game state: a dedicated or listen server whose game state is
-	// ours, outside a multicast body, checks that the WAV loads here and sends located sounds to
-	// everyone through the game state's multicast. Until then every copy plays its own.
+	// A host sends located sounds to everyone, its own copy included; sounds without a place stay here.
+	if (Location.IsSet() && CanSendMulticast(WorldContextObject))
+	{
+		if (!LoadWav(WorldContextObject, Folder, Id))
+		{
+			return false;
+		}
+		WorldContextObject->GetWorld()->GetGameState<ARpgGameState>()->MulticastSound(Id, Location.GetValue(), FName(Folder));
+		return true;
+	}
 	URpgSound* Sound = URpgSound::Get(WorldContextObject);
 	return Sound && Sound->PlaySoundById(Id, Location, Folder);
 }
