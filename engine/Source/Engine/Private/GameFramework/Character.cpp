@@ -17,6 +17,9 @@ ACharacter::ACharacter()
 	bUseControllerRotationYaw = true;
 	AutoPossessAI = EAutoPossessAI::PlacedInWorld;
 	CharacterMovement = CreateDefaultSubobject<UCharacterMovementComponent>(CharacterMovementComponentName);
+	// Characters are seen on every copy, where they stand and how they move.
+	bReplicates = true;
+	SetReplicateMovement(true);
 }
 
 UPawnMovementComponent* ACharacter::GetMovementComponent() const
