@@ -9,7 +9,12 @@
 #include "EngineTestHelpers.h"
 #include "GameFramework/HUD.h"
 #include "Materials/MaterialInstanceDynamic.h"
+#include "Misc/FileHelper.h"
+#include "Misc/Paths.h"
 #include "UObject/WeakObjectPtr.h"
+
+#include <filesystem>
+#include <unistd.h>
 
 namespace
 {
@@ -45,8 +50,8 @@ TEST(RenderDataTest, BasicShapesAndMaterialsByPath)
 	}
 	UMaterialInterface* Basic = LoadObject<UMaterialInterface>(nullptr, "/Engine/BasicShapes/BasicShapeMaterial.BasicShapeMaterial");
 	ASSERT_NE(Basic, nullptr);
-	EXPECT_EQ(LoadObject<UMaterialInterface>(nullptr, "/Game/Quenmire/Generated/M_RpgGround_v1.M_RpgGround_v1", FString(), LOAD_Quiet | LOAD_NoWarn), nullptr);
-	EXPECT_FALSE(FPackageName::DoesPackageExist("/Game/Quenmire/Generated/M_RpgGround_v1"));
+	EXPECT_EQ(LoadObject<UMaterialInterface>(nullptr, "/Game/Nowhere/M_Nothing.M_Nothing", FString(), LOAD_Quiet | LOAD_NoWarn), nullptr);
+	EXPECT_FALSE(FPackageName::DoesPackageExist("/Game/Nowhere/M_Nothing"));
 	EXPECT_TRUE(FPackageName::DoesPackageExist("/Engine/BasicShapes/Cube"));
 
 	UMaterialInstanceDynamic* Instance = UMaterialInstanceDynamic::Create(Basic, nullptr);
@@ -227,4 +232,43 @@ TEST(RenderDataTest, CanvasRecordsCallsMeasuresTextAndProjects)
 	EXPECT_NEAR(Right.X, 1000.0, 1e-6);
 	EXPECT_LT(HUD->Project(FVector(100, 0, 10)).Y, 250.0);
 	EXPECT_LE(HUD->Project(FVector(-100, 0, 0)).Z, 0.0) << "behind the camera";
+}
+
+// The project's content describes its own materials; the engine makes them on first lookup.
+TEST(ProjectContentTest, MaterialsFromTheContentFolder)
+{
+	const std::filesystem::path Project = std::filesystem::temp_directory_path() / ("bm-content-" + std::to_string(::getpid()));
+	std::filesystem::create_directories(Project / "Content" / "Looks");
+	auto Write = [&](const char* Name, const char* Text) { ASSERT_TRUE(FFileHelper::SaveStringToFile(FString(Text), (Project / "Content" / "Looks" / Name).c_str())); };
+	Write("M_Stone.json", "{ \"Shading\": \"Ground\", \"TwoSided\": true, \"Scalars\": { \"TileMetres\": 6 }, \"Vectors\": { \"Color\": [0.5, 0.25, 1] } }");
+	Write("M_Broken.json", "{ \"Scalars\": 3 }");
+	FPaths::SetProjectDirOverride(FString(Project.string()));
+
+	EXPECT_TRUE(FPackageName::DoesPackageExist("/Game/Looks/M_Stone"));
+	UMaterial* Stone = LoadObject<UMaterial>(nullptr, "/Game/Looks/M_Stone.M_Stone");
+	ASSERT_NE(Stone, nullptr);
+	EXPECT_EQ(Stone->Shading, EMaterialShading::Ground);
+	EXPECT_TRUE(Stone->bTwoSided);
+	float Tile = 0.0f;
+	EXPECT_TRUE(Stone->GetScalarParameterValue(FName("TileMetres"), Tile));
+	EXPECT_EQ(Tile, 6.0f);
+	FLinearColor Color;
+	EXPECT_TRUE(Stone->GetVectorParameterValue(FName("Color"), Color));
+	EXPECT_EQ(Color, FLinearColor(0.5f, 0.25f, 1.0f, 1.0f));
+	EXPECT_EQ(LoadObject<UMaterial>(nullptr, "/Game/Looks/M_Stone.M_Stone"), Stone) << "made once";
+
+	FLogCapture Log;
+	EXPECT_EQ(LoadObject<UMaterial>(nullptr, "/Game/Looks/M_Broken.M_Broken", FString(), LOAD_Quiet), nullptr);
+	EXPECT_TRUE(Log.Contains(FString((Project / "Content" / "Looks" / "M_Broken.json").string()) + " is not a material description", ELogVerbosity::Warning));
+	EXPECT_FALSE(FPackageName::DoesPackageExist("/Game/Looks/M_Missing"));
+	EXPECT_FALSE(FPackageName::DoesPackageExist("/Game/../Looks/M_Stone"));
+
+	// Registering none hides the content's own material.
+	FEngineAssets::Register("/Game/Looks/M_Stone.M_Stone", nullptr);
+	EXPECT_FALSE(FPackageName::DoesPackageExist("/Game/Looks/M_Stone"));
+	FEngineAssets::Unregister("/Game/Looks/M_Stone.M_Stone");
+	EXPECT_TRUE(FPackageName::DoesPackageExist("/Game/Looks/M_Stone"));
+
+	FPaths::SetProjectDirOverride(FString());
+	std::filesystem::remove_all(Project);
 }

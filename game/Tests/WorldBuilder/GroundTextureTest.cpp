@@ -284,6 +284,7 @@ TEST(GroundTextureTest, GroundPicturesMustBeSquarePowersOfTwo)
 
 TEST(GroundMaterialTest, WithoutTheAssetEveryRequestWarnsAndGivesNone)
 {
+	FNoGroundMaterial NoMaterial;
 	FLogCapture Log;
 	std::unique_ptr<UTexture2D> Texture(UTexture2D::CreateTransient(4, 4));
 	EXPECT_EQ(GetGroundMaterial(), nullptr);

@@ -159,6 +159,7 @@ TEST(WorldBuilderTest, DoorwaySplitsTheWallUnderALintel)
 
 TEST(WorldBuilderTest, QuadHasAnUnseenCollidingUnderside)
 {
+	FNoGroundMaterial NoMaterial;
 	FBuilderTestWorld World;
 	ARpgWorldBuilder* Builder = World.SpawnBuilder();
 	const FLinearColor Floor(0.2f, 0.19f, 0.19f, 1.0f);
@@ -207,6 +208,7 @@ TEST(WorldBuilderTest, QuadWithTheGroundMaterialKeepsItsLooks)
 
 TEST(WorldBuilderTest, RegionGroundCoversTheStripWithTheTerrain)
 {
+	FNoGroundMaterial NoMaterial;
 	FBuilderTestWorld World;
 	ARpgWorldBuilder* Builder = World.SpawnBuilder();
 	const FRpgWorldLayout Layout = OneRegionLayout("tundra");
@@ -239,6 +241,7 @@ TEST(WorldBuilderTest, RegionGroundCoversTheStripWithTheTerrain)
 
 TEST(WorldBuilderTest, EachCopyOfTheGameKeepsItsOwnGroundTextures)
 {
+	FNoGroundMaterial NoMaterial;
 	const FRpgWorldLayout Layout = OneRegionLayout("swamp");
 	auto Host = std::make_unique<FBuilderTestWorld>();
 	FBuilderTestWorld Client;

@@ -118,3 +118,10 @@ struct FGroundMaterialAsset
 	}
 	~FGroundMaterialAsset() { FEngineAssets::Unregister(Path); }
 };
+
+// A build without its ground material, for the test's length.
+struct FNoGroundMaterial
+{
+	FNoGroundMaterial() { FEngineAssets::Register(FGroundMaterialAsset::Path, nullptr); }
+	~FNoGroundMaterial() { FEngineAssets::Unregister(FGroundMaterialAsset::Path); }
+};

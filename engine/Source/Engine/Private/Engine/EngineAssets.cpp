@@ -1,8 +1,12 @@
 #include "Engine/EngineAssets.h"
 
+#include "Dom/JsonObject.h"
 #include "Engine/StaticMesh.h"
-#include "Misc/Paths.h"
 #include "Materials/MaterialInterface.h"
+#include "Misc/FileHelper.h"
+#include "Misc/Paths.h"
+#include "Serialization/JsonReader.h"
+#include "Serialization/JsonSerializer.h"
 
 #include <memory>
 #include <mutex>
@@ -59,18 +63,89 @@ struct FAssetStore
 		}
 	}
 
-	UObject* Find(const FString& Path)
+	// The entry of a path, or null when nothing was ever registered or loaded there (an entry may hold
+	// no object: registering none hides the project's content at that path).
+	const std::shared_ptr<UObject>* Find(const FString& Path) const
 	{
 		for (const auto& Pair : Assets)
 		{
 			if (Pair.Key.Equals(Path, ESearchCase::IgnoreCase))
 			{
-				return Pair.Value.get();
+				return &Pair.Value;
 			}
 		}
 		return nullptr;
 	}
 };
+// The project's content: "/Game/<Package>.<Name>" is the material described by
+// Content/<Package>.json ({"Shading": "LitOpaque" | "MaskedUnlit" | "Ground", "TwoSided", "Scalars",
+// "Vectors"}). Null when there is no such file; a file that can't be used is reported.
+UObject* LoadProjectMaterial(const FString& ObjectPath)
+{
+	FString Package, Name;
+	if (!ObjectPath.StartsWith("/Game/") || !ObjectPath.Split(".", &Package, &Name, ESearchCase::CaseSensitive, ESearchDir::FromEnd))
+	{
+		return nullptr;
+	}
+	TArray<FString> Pieces;
+	Package.RightChop(6).ParseIntoArray(Pieces, "/", true);
+	if (Pieces.IsEmpty())
+	{
+		return nullptr;
+	}
+	Pieces.Last() += ".json";
+	FString File = FPaths::ProjectContentDir();
+	for (const FString& Piece : Pieces)
+	{
+		FString Joined;
+		if (!FPaths::CombineChecked(File, {Piece}, Joined))
+		{
+			return nullptr;
+		}
+		File = Joined;
+	}
+	FString Text;
+	if (!FPaths::FileExists(File) || !FFileHelper::LoadFileToString(Text, File))
+	{
+		return nullptr;
+	}
+	TSharedPtr<FJsonObject> Root;
+	FString Shading;
+	if (!FJsonSerializer::Deserialize(TJsonReaderFactory<>::Create(Text), Root) || !Root || !Root->TryGetStringField("Shading", Shading))
+	{
+		UE_LOG(LogTemp, Warning, "%s is not a material description", *File);
+		return nullptr;
+	}
+	UMaterial* Material = NewObject<UMaterial>(nullptr, UMaterial::StaticClass(), FName(Name));
+	if (Shading.Equals("Ground", ESearchCase::IgnoreCase))
+	{
+		Material->Shading = EMaterialShading::Ground;
+	}
+	else if (Shading.Equals("MaskedUnlit", ESearchCase::IgnoreCase))
+	{
+		Material->Shading = EMaterialShading::MaskedUnlit;
+	}
+	Root->TryGetBoolField("TwoSided", Material->bTwoSided);
+	const TSharedPtr<FJsonObject>* Scalars = nullptr;
+	if (Root->TryGetObjectField("Scalars", Scalars))
+	{
+		for (const auto& Pair : (*Scalars)->Values)
+		{
+			Material->ScalarDefaults.Add(FName(Pair.Key), static_cast<float>(Pair.Value->AsNumber()));
+		}
+	}
+	const TSharedPtr<FJsonObject>* Vectors = nullptr;
+	if (Root->TryGetObjectField("Vectors", Vectors))
+	{
+		for (const auto& Pair : (*Vectors)->Values)
+		{
+			const TArray<TSharedPtr<FJsonValue>>& Rgba = Pair.Value->AsArray();
+			auto At = [&Rgba](int32 i, float Default) { return Rgba.IsValidIndex(i) ? static_cast<float>(Rgba[i]->AsNumber()) : Default; };
+			Material->VectorDefaults.Add(FName(Pair.Key), FLinearColor(At(0, 0.0f), At(1, 0.0f), At(2, 0.0f), At(3, 1.0f)));
+		}
+	}
+	return Material;
+}
 } // namespace
 
 UObject* FEngineAssets::Find(const FString& ObjectPath)
@@ -84,7 +159,16 @@ UObject* FEngineAssets::Find(const FString& ObjectPath)
 		const FString Name = FPaths::GetCleanFilename(Path);
 		Path = Path + "." + Name;
 	}
-	return Store.Find(Path);
+	if (const std::shared_ptr<UObject>* Entry = Store.Find(Path))
+	{
+		return Entry->get();
+	}
+	UObject* Loaded = LoadProjectMaterial(Path);
+	if (Loaded)
+	{
+		Store.Add(Path, Loaded);
+	}
+	return Loaded;
 }
 
 bool FEngineAssets::Exists(const FString& ObjectPath)

@@ -11,7 +11,9 @@ struct FEngineAssets
 {
 	static UObject* Find(const FString& ObjectPath);
 	static bool Exists(const FString& ObjectPath);
-	// The project's assets ("/Game/..."); the registry keeps ownership. Replaces an earlier one.
+	// The project's assets ("/Game/..."), also those its Content folder describes (materials as
+	// <package>.json); the registry keeps ownership. Replaces an earlier one; registering none hides what
+	// the Content folder has at that path until Unregister.
 	static void Register(const FString& ObjectPath, UObject* Asset);
 	static void Unregister(const FString& ObjectPath);
 
