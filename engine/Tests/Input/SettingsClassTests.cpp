@@ -1,6 +1,7 @@
 #include "InputTestFixture.h"
 
 #include "Engine/GameInstance.h"
+#include "Engine/Player.h"
 #include "Engine/ProjectSettings.h"
 #include "GameFramework/PlayerController.h"
 #include "Misc/Paths.h"
@@ -74,5 +75,15 @@ TEST(InputClasses, ALocalPlayersControllerReadsTheKeysThroughItsPlayerInput)
 	EXPECT_FALSE(Controller->WasInputKeyJustPressed(EKeys::Enter));
 	Controller->PlayerTick(1.0f / 60.0f);
 	EXPECT_FALSE(Controller->WasInputKeyJustPressed(EKeys::Escape)) << "only in the frame it went down";
+
+	// Mapping contexts go on through the local player's subsystem.
+	UEnhancedInputLocalPlayerSubsystem* Subsystem = ULocalPlayer::GetSubsystem<UEnhancedInputLocalPlayerSubsystem>(Controller->GetLocalPlayer());
+	ASSERT_NE(Subsystem, nullptr);
+	EXPECT_EQ(Subsystem->GetPlayerInput(), Input);
+	UInputMappingContext* Context = NewObject<UInputMappingContext>(Controller, FName("Play"));
+	Subsystem->AddMappingContext(Context, 0);
+	EXPECT_TRUE(Input->HasMappingContext(Context));
+	Subsystem->RemoveMappingContext(Context);
+	EXPECT_FALSE(Input->HasMappingContext(Context));
 	GameInstance->Shutdown();
 }

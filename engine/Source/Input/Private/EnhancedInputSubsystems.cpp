@@ -1,5 +1,19 @@
 #include "EnhancedInputSubsystems.h"
 
+#include "Engine/Player.h"
+#include "GameFramework/PlayerController.h"
+
+UEnhancedPlayerInput* UEnhancedInputLocalPlayerSubsystem::GetPlayerInput() const
+{
+	if (UEnhancedPlayerInput* Given = PlayerInput.Get())
+	{
+		return Given;
+	}
+	const ULocalPlayer* LocalPlayer = GetLocalPlayer();
+	const APlayerController* Controller = LocalPlayer ? LocalPlayer->PlayerController : nullptr;
+	return Controller ? Cast<UEnhancedPlayerInput>(Controller->PlayerInput) : nullptr;
+}
+
 DEFINE_LOG_CATEGORY_STATIC(LogEnhancedInputSubsystem, Log, All);
 
 void UEnhancedInputLocalPlayerSubsystem::AddMappingContext(const UInputMappingContext* MappingContext, int32 Priority, const FModifyContextOptions& Options)

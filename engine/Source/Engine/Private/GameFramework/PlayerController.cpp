@@ -193,6 +193,11 @@ bool APlayerController::GetMousePosition(float& LocationX, float& LocationY) con
 	return PlayerInput && PlayerInput->GetMousePosition(LocationX, LocationY);
 }
 
+ULocalPlayer* APlayerController::GetLocalPlayer() const
+{
+	return Cast<ULocalPlayer>(Player);
+}
+
 bool APlayerController::WasInputKeyJustPressed(FName Key) const
 {
 	return PlayerInput && PlayerInput->WasJustPressed(Key);

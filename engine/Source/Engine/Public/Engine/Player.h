@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Subsystems/LocalPlayerSubsystem.h"
 #include "UObject/Object.h"
 
 class APlayerController;
@@ -19,5 +20,31 @@ class ULocalPlayer : public UPlayer
 	GENERATED_BODY(ULocalPlayer, UPlayer)
 
 public:
+	~ULocalPlayer() override;
+
 	int32 ControllerId = 0;
+
+	template <typename T>
+	T* GetSubsystem() const
+	{
+		for (ULocalPlayerSubsystem* Subsystem : GetSubsystems())
+		{
+			if (T* Typed = Cast<T>(Subsystem))
+			{
+				return Typed;
+			}
+		}
+		return nullptr;
+	}
+	template <typename T>
+	static T* GetSubsystem(const ULocalPlayer* LocalPlayer)
+	{
+		return LocalPlayer ? LocalPlayer->GetSubsystem<T>() : nullptr;
+	}
+
+private:
+	const TArray<ULocalPlayerSubsystem*>& GetSubsystems() const;
+
+	mutable TArray<ULocalPlayerSubsystem*> Subsystems;
+	mutable bool bSubsystemsMade = false;
 };

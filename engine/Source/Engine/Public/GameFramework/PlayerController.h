@@ -6,6 +6,7 @@
 class AHUD;
 class APlayerCameraManager;
 class UInputComponent;
+class ULocalPlayer;
 class UPlayer;
 class UPlayerInput;
 
@@ -28,6 +29,8 @@ public:
 	// Local when a player of this copy plays through it.
 	bool IsLocalController() const override;
 	bool IsLocalPlayerController() const { return IsLocalController(); }
+	// The local player it plays for; none for a remote player's controller.
+	ULocalPlayer* GetLocalPlayer() const;
 	AHUD* GetHUD() const { return MyHUD; }
 	template <typename T>
 	T* GetHUD() const { return Cast<T>(reinterpret_cast<UObject*>(MyHUD)); }
