@@ -363,3 +363,17 @@ TEST(FrameworkTest, ControlRotationTurnsThePawnOnTheAxesItAsksFor)
 	EXPECT_NEAR(PC->GetControlRotation().Yaw, 90.0, 1e-6);
 	EXPECT_NEAR(Pawn->GetActorRotation().Yaw, 30.0, 1e-6);
 }
+
+TEST(FrameworkTest, EveryObjectOfACopyFindsItsGameInstance)
+{
+	std::unique_ptr<UGameInstance> Lone(NewObject<UGameInstance>());
+	Lone->Init();
+	EXPECT_EQ(UGameplayStatics::GetGameInstance(Lone.get()), Lone.get()) << "before it has a world";
+	Lone->Shutdown();
+
+	FTestWorld World;
+	AActor* Actor = World->SpawnActor<AActor>();
+	EXPECT_EQ(UGameplayStatics::GetGameInstance(Actor), World.GameInstance.get());
+	EXPECT_EQ(UGameplayStatics::GetGameInstance(World.World.get()), World.GameInstance.get());
+	EXPECT_EQ(UGameplayStatics::GetGameInstance(nullptr), nullptr);
+}

@@ -4,6 +4,7 @@
 #include "Camera/PlayerCameraManager.h"
 #include "Engine/GameInstance.h"
 #include "Engine/World.h"
+#include "Kismet/GameplayStatics.h"
 #include "GameFramework/PlayerController.h"
 #include "Misc/CommandLine.h"
 
@@ -42,15 +43,6 @@ void UAudioDeviceSubsystem::Tick(float DeltaSeconds)
 
 UAudioDeviceSubsystem* UAudioDeviceSubsystem::Get(const UObject* WorldContextObject)
 {
-	if (!WorldContextObject)
-	{
-		return nullptr;
-	}
-	if (const UGameInstance* GameInstance = Cast<UGameInstance>(WorldContextObject))
-	{
-		return GameInstance->GetSubsystem<UAudioDeviceSubsystem>();
-	}
-	const UWorld* World = WorldContextObject->GetWorld();
-	const UGameInstance* GameInstance = World ? World->GetGameInstance() : nullptr;
+	const UGameInstance* GameInstance = UGameplayStatics::GetGameInstance(WorldContextObject);
 	return GameInstance ? GameInstance->GetSubsystem<UAudioDeviceSubsystem>() : nullptr;
 }

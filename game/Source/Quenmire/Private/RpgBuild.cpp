@@ -14,20 +14,9 @@
 
 namespace
 {
-// The copy a world-context object belongs to; the game instance itself counts.
-UGameInstance* FindGameInstance(const UObject* WorldContext)
-{
-	if (UGameInstance* GameInstance = Cast<UGameInstance>(const_cast<UObject*>(WorldContext)))
-	{
-		return GameInstance;
-	}
-	const UWorld* World = WorldContext ? WorldContext->GetWorld() : nullptr;
-	return World ? World->GetGameInstance() : nullptr;
-}
-
 URpgNetworkErrorSubsystem* FindErrors(const UObject* WorldContext)
 {
-	UGameInstance* GameInstance = FindGameInstance(WorldContext);
+	UGameInstance* GameInstance = UGameplayStatics::GetGameInstance(WorldContext);
 	return GameInstance ? GameInstance->GetSubsystem<URpgNetworkErrorSubsystem>() : nullptr;
 }
 } // namespace
@@ -59,7 +48,7 @@ FString DefaultServerHost()
 
 void SetDefaultGamePort(const UObject* WorldContext)
 {
-	if (UGameInstance* GameInstance = FindGameInstance(WorldContext))
+	if (UGameInstance* GameInstance = UGameplayStatics::GetGameInstance(WorldContext))
 	{
 		GameInstance->SetDefaultURLPort(DefaultGamePort);
 	}

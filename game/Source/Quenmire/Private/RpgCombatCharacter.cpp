@@ -8,6 +8,7 @@
 #include "Engine/StaticMesh.h"
 #include "Engine/Texture2D.h"
 #include "Engine/World.h"
+#include "Kismet/GameplayStatics.h"
 #include "GameFramework/CharacterMovementComponent.h"
 #include "HAL/FileManager.h"
 #include "ImageUtils.h"
@@ -93,8 +94,7 @@ TSharedPtr<UTexture2D> ShareTexture(UTexture2D* Texture)
 
 TSharedPtr<UTexture2D> LoadPicture(const UObject* WorldContextObject, const FString& Path)
 {
-	UWorld* World = WorldContextObject ? WorldContextObject->GetWorld() : nullptr;
-	UGameInstance* GameInstance = World ? World->GetGameInstance() : nullptr;
+	UGameInstance* GameInstance = UGameplayStatics::GetGameInstance(WorldContextObject);
 	URpgPictureCache* Cache = GameInstance ? GameInstance->GetSubsystem<URpgPictureCache>() : nullptr;
 	if (Cache)
 	{

@@ -224,8 +224,7 @@ FLinearColor ScaledLinearColor(float R, float G, float B, float Scale)
 
 UTexture2D* GetEffectPicture(const UObject* Context, FName AbilityId)
 {
-	UWorld* World = Context ? Context->GetWorld() : nullptr;
-	UGameInstance* GameInstance = World ? World->GetGameInstance() : nullptr;
+	UGameInstance* GameInstance = UGameplayStatics::GetGameInstance(Context);
 	URpgPackSubsystem* Packs = GameInstance ? GameInstance->GetSubsystem<URpgPackSubsystem>() : nullptr;
 	URpgEffectPictureCache* Cache = GameInstance ? GameInstance->GetSubsystem<URpgEffectPictureCache>() : nullptr;
 	if (!Packs || !Packs->bLoaded || !Cache)
@@ -243,7 +242,7 @@ UTexture2D* GetEffectPicture(const UObject* Context, FName AbilityId)
 	{
 		return Cached->Get();
 	}
-	TSharedPtr<UTexture2D> Picture = bSafe ? LoadPicture(World, Path) : nullptr;
+	TSharedPtr<UTexture2D> Picture = bSafe ? LoadPicture(Context, Path) : nullptr;
 	Cache->Pictures.Add(Path, Picture);
 	return Picture.Get();
 }
@@ -426,7 +425,7 @@ void TrailEffect(UWorld* World, const FRpgAbilityDef& Ability, const FVector& Fr
 
 void PlayFx(UWorld* World, const FRpgFx& Fx)
 {
-	const UGameInstance* GameInstance = World ? World->GetGameInstance() : nullptr;
+	const UGameInstance* GameInstance = UGameplayStatics::GetGameInstance(World);
 	const URpgPackSubsystem* Packs = GameInstance ? GameInstance->GetSubsystem<URpgPackSubsystem>() : nullptr;
 	const FRpgAbilityDef* Found = Packs ? Packs->FindAbility(Fx.AbilityId) : nullptr;
 	if (!Found)

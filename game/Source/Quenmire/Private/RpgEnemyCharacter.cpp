@@ -4,6 +4,7 @@
 #include "Components/CapsuleComponent.h"
 #include "Engine/GameInstance.h"
 #include "Engine/World.h"
+#include "Kismet/GameplayStatics.h"
 #include "EngineUtils.h"
 #include "Net/UnrealNetwork.h"
 #include "RpgCombatComponent.h"
@@ -52,8 +53,7 @@ bool IsHero(const ARpgCombatCharacter* Character)
 
 const URpgPackSubsystem* PacksOf(const AActor* Actor)
 {
-	const UWorld* World = Actor->GetWorld();
-	const UGameInstance* GameInstance = World ? World->GetGameInstance() : nullptr;
+	const UGameInstance* GameInstance = UGameplayStatics::GetGameInstance(Actor);
 	return GameInstance ? GameInstance->GetSubsystem<URpgPackSubsystem>() : nullptr;
 }
 } // namespace

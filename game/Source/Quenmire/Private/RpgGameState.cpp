@@ -4,6 +4,7 @@
 #include "Engine/GameInstance.h"
 #include "Engine/LevelActors.h"
 #include "Engine/World.h"
+#include "Kismet/GameplayStatics.h"
 #include "EngineUtils.h"
 #include "GameFramework/PlayerController.h"
 #include "GameFramework/PlayerState.h"
@@ -30,8 +31,7 @@ URpgReplayDepthSubsystem* FindCounter(const UObject* Context)
 
 URpgPackSubsystem* FindPacks(const UObject* Context)
 {
-	const UWorld* World = Context ? Context->GetWorld() : nullptr;
-	UGameInstance* GameInstance = World ? World->GetGameInstance() : nullptr;
+	UGameInstance* GameInstance = UGameplayStatics::GetGameInstance(Context);
 	return GameInstance ? GameInstance->GetSubsystem<URpgPackSubsystem>() : nullptr;
 }
 
@@ -163,8 +163,7 @@ void ARpgGameState::TryBuildWorld()
 	{
 		return;
 	}
-	UWorld* World = GetWorld();
-	const FString LocalText = PackLoadMessage(World ? World->GetGameInstance() : nullptr);
+	const FString LocalText = PackLoadMessage(UGameplayStatics::GetGameInstance(this));
 	URpgPackSubsystem* Packs = FindPacks(this);
 	const bool bLocalPack = Packs && Packs->bLoaded;
 	if (bLocalPack)

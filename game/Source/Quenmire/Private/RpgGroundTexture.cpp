@@ -3,6 +3,7 @@
 #include "Engine/EngineAssets.h"
 #include "Engine/GameInstance.h"
 #include "Engine/World.h"
+#include "Kismet/GameplayStatics.h"
 #include "Engine/Texture2D.h"
 #include "ImageUtils.h"
 #include "Materials/MaterialInstanceDynamic.h"
@@ -114,8 +115,7 @@ const TMap<FName, FString>& StarterTable()
 // Without a world (tools, tests) the made textures are shared by the whole process.
 FGroundTextureCache& CacheFor(const UObject* WorldContext)
 {
-	const UWorld* World = WorldContext ? WorldContext->GetWorld() : nullptr;
-	UGameInstance* GameInstance = World ? World->GetGameInstance() : nullptr;
+	UGameInstance* GameInstance = UGameplayStatics::GetGameInstance(WorldContext);
 	if (URpgGroundTextureCache* PerCopy = GameInstance ? GameInstance->GetSubsystem<URpgGroundTextureCache>() : nullptr)
 	{
 		return PerCopy->Cache;

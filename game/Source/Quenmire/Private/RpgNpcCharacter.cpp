@@ -2,6 +2,7 @@
 
 #include "Engine/GameInstance.h"
 #include "Engine/World.h"
+#include "Kismet/GameplayStatics.h"
 #include "GameFramework/CharacterMovementComponent.h"
 #include "Net/UnrealNetwork.h"
 #include "RpgCombatComponent.h"
@@ -43,8 +44,7 @@ bool ARpgNpcCharacter::ApplyNpcDef(const FRpgNpcDef& Def)
 
 void ARpgNpcCharacter::OnRep_NpcId()
 {
-	const UWorld* World = GetWorld();
-	const UGameInstance* GameInstance = World ? World->GetGameInstance() : nullptr;
+	const UGameInstance* GameInstance = UGameplayStatics::GetGameInstance(this);
 	const URpgPackSubsystem* Packs = GameInstance ? GameInstance->GetSubsystem<URpgPackSubsystem>() : nullptr;
 	if (const FRpgNpcDef* Def = Packs ? Packs->FindNpc(NpcId) : nullptr)
 	{

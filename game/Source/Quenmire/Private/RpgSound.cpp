@@ -173,8 +173,7 @@ TSharedPtr<const FRpgWav> ReadWav(const FString& Path)
 
 TSharedPtr<const FRpgWav> LoadWav(const UObject* WorldContextObject, const FString& Folder, FName Id)
 {
-	UWorld* World = WorldContextObject ? WorldContextObject->GetWorld() : nullptr;
-	UGameInstance* GameInstance = World ? World->GetGameInstance() : nullptr;
+	UGameInstance* GameInstance = UGameplayStatics::GetGameInstance(WorldContextObject);
 	URpgPackSubsystem* Packs = GameInstance ? GameInstance->GetSubsystem<URpgPackSubsystem>() : nullptr;
 	URpgWavCache* Cache = GameInstance ? GameInstance->GetSubsystem<URpgWavCache>() : nullptr;
 	if (!Packs || !Packs->bLoaded || !Cache || Id.IsNone())

@@ -9,6 +9,7 @@
 #include "Engine/StaticMesh.h"
 #include "Engine/Texture2D.h"
 #include "Engine/World.h"
+#include "Kismet/GameplayStatics.h"
 #include "HAL/FileManager.h"
 #include "Materials/MaterialInstanceDynamic.h"
 #include "Misc/Paths.h"
@@ -242,8 +243,7 @@ UMaterialInterface* ARpgWorldBuilder::GroundLook(UTexture2D* Texture, bool bMade
 
 UTexture2D* ARpgWorldBuilder::FindGroundPicture(FName RegionId)
 {
-	UWorld* World = GetWorld();
-	UGameInstance* GameInstance = World ? World->GetGameInstance() : nullptr;
+	UGameInstance* GameInstance = UGameplayStatics::GetGameInstance(this);
 	URpgPackSubsystem* Packs = GameInstance ? GameInstance->GetSubsystem<URpgPackSubsystem>() : nullptr;
 	if (!Packs || !Packs->IsPackLoaded())
 	{

@@ -25,6 +25,11 @@ TArray<FString> SplitOptions(const FString& Options)
 
 UGameInstance* UGameplayStatics::GetGameInstance(const UObject* WorldContextObject)
 {
+	// A game instance is its own context, also before it has a world.
+	if (UGameInstance* GameInstance = Cast<UGameInstance>(const_cast<UObject*>(WorldContextObject)))
+	{
+		return GameInstance;
+	}
 	UWorld* World = WorldOf(WorldContextObject);
 	return World ? World->GetGameInstance() : nullptr;
 }
