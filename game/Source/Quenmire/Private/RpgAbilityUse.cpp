@@ -17,16 +17,10 @@ namespace
 {
 const FString SfxFolder = "sfx";
 
-// The horizontal part of a direction, of length 1; zero for a vertical or zero direction.
-FVector FlatDirection(const FVector& Direction)
-{
-	return FVector(Direction.X, Direction.Y, 0.0).GetSafeNormal();
-}
-
 // Yaw of the horizontal part of a direction; 0 when it has none.
 FRotator FlatYaw(const FVector& Direction)
 {
-	const FVector Flat = FlatDirection(Direction);
+	const FVector Flat = Direction.GetSafeNormal2D();
 	return Flat.IsZero() ? FRotator::ZeroRotator : FRotator(0.0, Flat.Rotation().Yaw, 0.0);
 }
 
@@ -205,7 +199,7 @@ FVector URpgCombatComponent::GetTargetPoint(const FRpgAbilityDef& Ability, FVect
 	{
 		return AimPoint;
 	}
-	return Origin + FlatDirection(Forward) * Reach;
+	return Origin + Forward.GetSafeNormal2D() * Reach;
 }
 
 TArray<URpgCombatComponent*> URpgCombatComponent::FindHostilesInRadius(FVector Centre, float Radius) const
@@ -357,11 +351,11 @@ void URpgCombatComponent::ExecuteAbility(const FRpgAbilityDef& Ability, FVector 
 	// melee_arc, cone and every word the game does not know: a sector in front of the caster.
 	const float HalfAngle = Shape == RpgVocabulary::Cone ? 50.0f : 70.0f;
 	const double MinDot = std::cos(FMath::DegreesToRadians(static_cast<double>(HalfAngle)));
-	const FVector Facing = FlatDirection(Forward);
+	const FVector Facing = Forward.GetSafeNormal2D();
 	for (URpgCombatComponent* Candidate : FindHostilesInRadius(Origin, Reach))
 	{
 		const AActor* CandidateActor = Candidate->GetOwner();
-		const FVector ToCandidate = CandidateActor ? FlatDirection(CandidateActor->GetActorLocation() - Origin) : FVector::ZeroVector;
+		const FVector ToCandidate = CandidateActor ? (CandidateActor->GetActorLocation() - Origin).GetSafeNormal2D() : FVector::ZeroVector;
 		if (!ToCandidate.IsZero() && FVector::DotProduct(ToCandidate, Facing) >= MinDot)
 		{
 			ApplyAbilityHit(Candidate, Ability, Power);
@@ -406,7 +400,7 @@ void URpgCombatComponent::ApplyAbilityHit(URpgCombatComponent* Target, const FRp
 		if (ACharacter* Character = Cast<ACharacter>(TargetActor))
 		{
 			const AActor* Owner = GetOwner();
-			const FVector Away = Owner ? FlatDirection(TargetActor->GetActorLocation() - Owner->GetActorLocation()) : FVector::ZeroVector;
+			const FVector Away = Owner ? (TargetActor->GetActorLocation() - Owner->GetActorLocation()).GetSafeNormal2D() : FVector::ZeroVector;
 			Character->LaunchCharacter(Away * (Effect.Magnitude * 100.0f) + FVector(0.0, 0.0, 250.0), true, true);
 		}
 	}

@@ -42,7 +42,7 @@ double RandomUnit()
 
 FVector HorizontalDirection(const FVector& From, const FVector& To)
 {
-	return FVector(To.X - From.X, To.Y - From.Y, 0.0).GetSafeNormal();
+	return (To - From).GetSafeNormal2D();
 }
 
 // Until the player hero class exists, a hero is any combat character of the heroes' team.
