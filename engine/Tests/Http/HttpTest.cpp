@@ -1,6 +1,7 @@
 #include "HttpModule.h"
 #include "HttpServerModule.h"
 #include "IHttpRouter.h"
+#include "RawHttpClient.h"
 #include "UObject/Object.h"
 
 #include <gtest/gtest.h>
@@ -93,7 +94,11 @@ FHttpRequestCompleteDelegate Record(FCompletion& Out)
 class HttpTest : public ::testing::Test
 {
 protected:
-	void TearDown() override { FHttpModule::Get().Shutdown(); }
+	void TearDown() override
+	{
+		FHttpModule::Get().Shutdown();
+		FHttpServerModule::Get().StopAllListeners();
+	}
 
 	// A router on a port of the test range that nobody else holds.
 	TSharedPtr<IHttpRouter> BindRouter()
@@ -122,7 +127,39 @@ protected:
 		return Request;
 	}
 
+	// A router with "/quick" (answers "ok" and counts its calls) and "/bytes" (Bytes, from memory).
+	TSharedPtr<IHttpRouter> BindQuickRoutes()
+	{
+		TSharedPtr<IHttpRouter> Router = BindRouter();
+		if (Router)
+		{
+			Router->BindRoute(FHttpPath("/quick"), EHttpServerRequestVerbs::VERB_GET | EHttpServerRequestVerbs::VERB_POST, [this](const FHttpServerRequest&, const FHttpResultCallback& Done) {
+				++QuickCalls;
+				Done(FHttpServerResponse::Create(FString("ok"), FString("text/plain")));
+				return true;
+			});
+			Router->BindRoute(FHttpPath("/bytes"), EHttpServerRequestVerbs::VERB_GET, [this](const FHttpServerRequest&, const FHttpResultCallback& Done) {
+				Done(FHttpServerResponse::Create(TArray<uint8>(Bytes.begin(), Bytes.end()), FString("application/octet-stream")));
+				return true;
+			});
+			FHttpServerModule::Get().StartAllListeners();
+		}
+		return Router;
+	}
+
+	static std::string PatternBytes(size_t Count)
+	{
+		std::string Out(Count, '\0');
+		for (size_t i = 0; i < Count; ++i)
+		{
+			Out[i] = static_cast<char>((i * 7) % 251);
+		}
+		return Out;
+	}
+
 	uint32 Port = 0;
+	int32 QuickCalls = 0;
+	std::string Bytes = PatternBytes(64 * 1024);
 };
 
 TEST_F(HttpTest, RoutesAnswerOnTheGameThreadAndUnboundPathsGet404)
@@ -482,5 +519,149 @@ TEST_F(HttpTest, ARequestBodyOverTheCapIsRefusedBeforeAnyHandler)
 	EXPECT_EQ(Reply.substr(0, 12), "HTTP/1.1 413");
 	FHttpModule::Get().Tick();
 	EXPECT_EQ(Handled, 0);
+}
+
+TEST_F(HttpTest, BodiesAreSentWholeWhateverRangeIsAsked)
+{
+	ASSERT_TRUE(BindQuickRoutes());
+	std::string ManyRanges = "bytes=0-";
+	for (int i = 0; i < 49; ++i)
+	{
+		ManyRanges += ",0-";
+	}
+	const std::string Ranges[] = {"bytes=0-10", ManyRanges, "bytes=100000-", "bytes=abc", "bytes=-5"};
+	for (const std::string& Range : Ranges)
+	{
+		SCOPED_TRACE(Range.substr(0, 20));
+		const RawHttp::FAnswer Answer = RawHttp::Exchange(Port, "GET /bytes HTTP/1.1\r\nHost: x\r\nRange: " + Range + "\r\nConnection: close\r\n\r\n");
+		EXPECT_EQ(Answer.Status, 200);
+		EXPECT_EQ(Answer.BodyBytes, Bytes.size());
+		EXPECT_TRUE(Answer.Body == Bytes) << "the body differs";
+		EXPECT_EQ(Answer.Head.find("Content-Range"), std::string::npos);
+	}
+}
+
+TEST_F(HttpTest, SlowAndIdleConnectionsDontStarveAnHonestRequest)
+{
+	ASSERT_TRUE(BindQuickRoutes());
+	// More peers than the server has threads, each stuck in the middle of its headers.
+	std::vector<int> Slow;
+	for (int i = 0; i < 50; ++i)
+	{
+		const int Socket = RawHttp::Connect(Port);
+		ASSERT_GE(Socket, 0);
+		const std::string Partial = "GET /quick HTTP/1.1\r\nHost: x\r\nX-Slow: ";
+		ASSERT_EQ(::send(Socket, Partial.data(), Partial.size(), MSG_NOSIGNAL), static_cast<ssize_t>(Partial.size()));
+		Slow.push_back(Socket);
+	}
+	PumpFor(0.2);
+
+	const auto Started = FClock::now();
+	const RawHttp::FAnswer Answer = RawHttp::Exchange(Port, "GET /quick HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 5.0);
+	const double Seconds = std::chrono::duration<double>(FClock::now() - Started).count();
+	EXPECT_EQ(Answer.Status, 200);
+	EXPECT_EQ(Answer.Body, "ok");
+	std::printf("answered in %.3f s beside %zu slow connections\n", Seconds, Slow.size());
+
+	// One address can't keep every connection open: the ones that waited longest made room.
+	int32 Closed = 0;
+	for (const int Socket : Slow)
+	{
+		Closed += RawHttp::ClosedByServer(Socket) ? 1 : 0;
+		::close(Socket);
+	}
+	EXPECT_GT(Closed, 0);
+	EXPECT_EQ(QuickCalls, 1);
+}
+
+TEST_F(HttpTest, AHeadSentAByteAtATimeIsCutOff)
+{
+	ASSERT_TRUE(BindQuickRoutes());
+	const int Socket = RawHttp::Connect(Port);
+	ASSERT_GE(Socket, 0);
+	const std::string Start = "GET /quick HTTP/1.1\r\nX-Slow: ";
+	::send(Socket, Start.data(), Start.size(), MSG_NOSIGNAL);
+	// Each byte comes well within any single read's time-out; only the head as a whole takes too long.
+	bool bClosed = false;
+	const auto Started = FClock::now();
+	while (!bClosed && FClock::now() - Started < std::chrono::seconds(15))
+	{
+		::send(Socket, "a", 1, MSG_NOSIGNAL);
+		PumpFor(0.5);
+		bClosed = RawHttp::ClosedByServer(Socket);
+	}
+	::close(Socket);
+	EXPECT_TRUE(bClosed);
+	std::printf("cut off after %.1f s\n", std::chrono::duration<double>(FClock::now() - Started).count());
+	EXPECT_EQ(QuickCalls, 0);
+}
+
+TEST_F(HttpTest, OversizedHeadsAndUnreadableBodiesAreRefusedWithoutReadingThem)
+{
+	ASSERT_TRUE(BindQuickRoutes());
+	std::string Filler;
+	for (int i = 0; Filler.size() < (1 << 20); ++i)
+	{
+		Filler += "X-Fill-" + std::to_string(i) + ": " + std::string(1000, 'a') + "\r\n";
+	}
+	struct FCase
+	{
+		const char* Name;
+		std::string Request;
+		int Status;
+	};
+	const FCase Cases[] = {
+		{"a megabyte of header lines", "GET /quick HTTP/1.1\r\nHost: x\r\n" + Filler + "\r\n", 431},
+		{"a GET declaring a huge body", "GET /quick HTTP/1.1\r\nHost: x\r\nContent-Length: 99999999999\r\n\r\n", 400},
+		{"a GET with a small body", "GET /quick HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nhello", 400},
+		{"a GET with the largest chunk", "GET /quick HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\nffffffffffffffff\r\n", 400},
+		{"a POST declaring a huge body", "POST /quick HTTP/1.1\r\nHost: x\r\nContent-Length: 99999999999\r\n\r\n", 413},
+		{"a POST with a length that is no number", "POST /quick HTTP/1.1\r\nHost: x\r\nContent-Length: 5x\r\n\r\nhello", 400},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		const int Socket = RawHttp::Connect(Port);
+		ASSERT_GE(Socket, 0);
+		const RawHttp::FAnswer Answer = RawHttp::Exchange(Socket, Case.Request, 3.0);
+		EXPECT_EQ(Answer.Status, Case.Status);
+		EXPECT_TRUE(PumpUntil([Socket] { return RawHttp::ClosedByServer(Socket); }, 3.0)) << "the connection stays open";
+		::close(Socket);
+	}
+	EXPECT_EQ(QuickCalls, 0);
+
+	// An empty body is no body.
+	const RawHttp::FAnswer Empty = RawHttp::Exchange(Port, "GET /quick HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+	EXPECT_EQ(Empty.Status, 200);
+	EXPECT_EQ(QuickCalls, 1);
+}
+
+TEST_F(HttpTest, AStreamedBodyIsSentInPiecesNotHeldWhole)
+{
+	TSharedPtr<IHttpRouter> Router = BindRouter();
+	ASSERT_TRUE(Router);
+	constexpr int64 Size = 64 << 20;
+	Router->BindRoute(FHttpPath("/big"), EHttpServerRequestVerbs::VERB_GET, [](const FHttpServerRequest&, const FHttpResultCallback& Done) {
+		TUniquePtr<FHttpServerResponse> Response = FHttpServerResponse::Create(TArray<uint8>(), FString("application/octet-stream"));
+		Response->StreamLength = Size;
+		Response->StreamReader = [](int64 Offset, uint8* Buffer, int64 Count) {
+			for (int64 i = 0; i < Count; ++i)
+			{
+				Buffer[i] = static_cast<uint8>(((Offset + i) * 7) % 251);
+			}
+			return Count;
+		};
+		Done(std::move(Response));
+		return true;
+	});
+	FHttpServerModule::Get().StartAllListeners();
+
+	const RawHttp::FPeakMemory Memory;
+	const RawHttp::FAnswer Answer = RawHttp::Exchange(Port, "GET /big HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 30.0, Bytes.size());
+	EXPECT_EQ(Answer.Status, 200);
+	EXPECT_EQ(Answer.BodyBytes, static_cast<size_t>(Size));
+	EXPECT_TRUE(Answer.Body == Bytes) << "the body differs";
+	EXPECT_LT(Memory.Growth(), static_cast<size_t>(16 << 20));
+	std::printf("peak memory rose %.1f MB while sending %lld MB\n", static_cast<double>(Memory.Growth()) / 1048576.0, static_cast<long long>(Size >> 20));
 }
 } // namespace
