@@ -2,7 +2,10 @@
 
 #include "Dom/JsonObject.h"
 #include "Logging/LogMacros.h"
+#include "RawHttpClient.h"
 #include "Serialization/JsonSerializer.h"
+
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +40,19 @@ FAnswer Fetch(uint32 Port, const std::string& PathAndQuery)
 	});
 	Request->ProcessRequest();
 	EXPECT_TRUE(PumpUntil([&Answer] { return Answer.Calls > 0; })) << PathAndQuery;
+	return Answer;
+}
+
+// The same, written as plain bytes, for queries our own client would never send.
+FAnswer RawFetch(uint32 Port, const std::string& PathAndQuery)
+{
+	const RawHttp::FAnswer Raw = RawHttp::Exchange(Port, "GET " + PathAndQuery + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+	FAnswer Answer;
+	Answer.Calls = Raw.Status != 0 ? 1 : 0;
+	Answer.Code = Raw.Status;
+	Answer.Body = Raw.Body;
+	const size_t Type = Raw.Head.find("Content-Type: ");
+	Answer.ContentType = FString(Type == std::string::npos ? std::string() : Raw.Head.substr(Type + 14, Raw.Head.find("\r\n", Type) - Type - 14));
 	return Answer;
 }
 
@@ -148,8 +164,6 @@ TEST_F(FPackServeTest, FilesByIndexAndNoSuchFileForEverythingElse)
 		{"?i=1", "hello"},
 		{"?I=1", "hello"},
 		{"?i=00000001", "hello"},
-		{"?i=1.5", "hello"},
-		{"?i=+1", "hello"},
 		{"", nullptr},
 		{"?i=", nullptr},
 		{"?i=abc", nullptr},
@@ -159,10 +173,19 @@ TEST_F(FPackServeTest, FilesByIndexAndNoSuchFileForEverythingElse)
 		{"?i=123456789", nullptr},
 		{"?i=000000001", nullptr},
 		{"?j=1", nullptr},
+		// Only a plain decimal names a file.
+		{"?i=1.5", nullptr},
+		{"?i=0.9", nullptr},
+		{"?i=+1", nullptr},
+		{"?i=1%00", nullptr},
+		{"?i=0%20", nullptr},
+		{"?i=-", nullptr},
+		{"?i=.", nullptr},
+		{"?i=-0", nullptr},
 	};
 	for (const FCase& Case : Cases)
 	{
-		const FAnswer Answer = Fetch(Port, std::string("/pack/file") + Case.Query);
+		const FAnswer Answer = RawFetch(Port, std::string("/pack/file") + Case.Query);
 		const bool bFile = Case.Body != nullptr || std::string(Case.Query) == "?i=0";
 		if (bFile)
 		{
@@ -179,24 +202,76 @@ TEST_F(FPackServeTest, FilesByIndexAndNoSuchFileForEverythingElse)
 	}
 }
 
-TEST_F(FPackServeTest, FilesAreReadAgainAndALinkPutInLaterIsNotServed)
+TEST_F(FPackServeTest, FilesAreReadAgainAndNoLinkPutInLaterIsFollowed)
 {
 	const fs::path Pack = WriteTinyPack();
+	WriteFile(Pack / "deep" / "er" / "y.bin", "y");
+	WriteFile(Pack / "z.bin", "z");
+	WriteFile(Root / "outside" / "x.bin", "private");
+	WriteFile(Root / "outside" / "er" / "y.bin", "private");
 	int64 Bytes = 0;
 	const TSharedRef<FRpgPackShareState> State = FRpgPackShareState::Make(FString(Pack.string()), PackWithId("tiny"), Bytes);
+	ASSERT_EQ(State->Files, (TArray<FString>{FString("art/x.bin"), FString("deep/er/y.bin"), FString("hello.txt"), FString("z.bin")}));
 	const uint32 Port = Serve(State, 3);
 
 	WriteFile(Pack / "art" / "x.bin", "changed");
 	EXPECT_EQ(Fetch(Port, "/pack/file?i=0").Body, "changed");
 
-	fs::remove(Pack / "hello.txt");
-	fs::create_symlink(Root / "private.txt", Pack / "hello.txt");
-	const FAnswer Linked = Fetch(Port, "/pack/file?i=1");
-	EXPECT_EQ(Linked.Code, 404);
-	EXPECT_EQ(Linked.Body, "No such file");
+	// Each swap happens while the host runs, after the listing checked the path.
+	struct FCase
+	{
+		const char* Name;
+		std::function<void()> Swap;
+		const char* Query;
+	};
+	const FCase Cases[] = {
+		{"the file for a link", [&] { fs::remove(Pack / "hello.txt"), fs::create_symlink(Root / "private.txt", Pack / "hello.txt"); }, "/pack/file?i=2"},
+		{"its folder for a link", [&] { fs::remove_all(Pack / "art"), fs::create_symlink(Root / "outside", Pack / "art"); }, "/pack/file?i=0"},
+		{"the first of two folders for a link", [&] { fs::remove_all(Pack / "deep"), fs::create_symlink(Root / "outside", Pack / "deep"); }, "/pack/file?i=1"},
+		{"the file for a fifo", [&] { fs::remove(Pack / "z.bin"), ::mkfifo((Pack / "z.bin").c_str(), 0600); }, "/pack/file?i=3"},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		Case.Swap();
+		const FAnswer Answer = Fetch(Port, Case.Query);
+		EXPECT_EQ(Answer.Code, 404);
+		EXPECT_EQ(Answer.Body, "No such file");
+	}
 
-	fs::remove(Pack / "art" / "x.bin");
+	fs::remove(Pack / "art");
 	EXPECT_EQ(Fetch(Port, "/pack/file?i=0").Code, 404);
+}
+
+TEST_F(FPackServeTest, ABigFileIsSentWholeFromDiskInPieces)
+{
+	constexpr size_t Size = 32 << 20;
+	const fs::path Pack = Root / "big";
+	WriteFile(Pack / "small.txt", "hello");
+	WriteFile(Pack / "big.bin", "head");
+	fs::resize_file(Pack / "big.bin", Size);
+	int64 Bytes = 0;
+	const TSharedRef<FRpgPackShareState> State = FRpgPackShareState::Make(FString(Pack.string()), PackWithId("big"), Bytes);
+	const uint32 Port = Serve(State, 6);
+
+	std::string TenRanges = "bytes=0-";
+	for (int i = 0; i < 9; ++i)
+	{
+		TenRanges += ",0-";
+	}
+	const std::string Ranges[] = {"", TenRanges, "bytes=0-10"};
+	for (const std::string& Range : Ranges)
+	{
+		SCOPED_TRACE(Range);
+		const RawHttp::FPeakMemory Memory;
+		const std::string Request = "GET /pack/file?i=0 HTTP/1.1\r\nHost: x\r\n" + (Range.empty() ? std::string() : "Range: " + Range + "\r\n") + "Connection: close\r\n\r\n";
+		const RawHttp::FAnswer Answer = RawHttp::Exchange(Port, Request, 30.0, 4);
+		EXPECT_EQ(Answer.Status, 200);
+		EXPECT_EQ(Answer.BodyBytes, Size);
+		EXPECT_EQ(Answer.Body, "head");
+		EXPECT_LT(Memory.Growth(), static_cast<size_t>(5 << 20));
+		std::printf("peak memory rose %.1f MB sending %zu MB\n", static_cast<double>(Memory.Growth()) / 1048576.0, Size >> 20);
+	}
 }
 
 TEST_F(FPackServeTest, ServesOncePerProcessAndKeepsTheFirstListing)

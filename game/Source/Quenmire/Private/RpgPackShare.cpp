@@ -85,6 +85,26 @@ TUniquePtr<FHttpServerResponse> NoSuchFile()
 	return Response;
 }
 
+// The file a "/pack/file?i=" names: only digits (as the client writes it) naming a listed file; -1 for
+// anything else.
+int32 FileIndexFrom(const FString* Text, int32 Count)
+{
+	if (!Text || Text->IsEmpty() || Text->Len() > 8)
+	{
+		return -1;
+	}
+	int32 N = 0;
+	for (const char C : Text->View())
+	{
+		if (C < '0' || C > '9')
+		{
+			return -1;
+		}
+		N = N * 10 + (C - '0');
+	}
+	return N < Count ? N : -1;
+}
+
 std::optional<bool> GServingResult;
 } // namespace
 
@@ -210,18 +230,13 @@ bool FRpgPackShareState::HandleManifestRequest(const FHttpServerRequest& Request
 
 bool FRpgPackShareState::HandleFileRequest(const FHttpServerRequest& Request, const FHttpResultCallback& OnDone) const
 {
-	const FString* Param = Request.QueryParams.Find(FString("i"));
-	if (Param && !Param->IsEmpty() && Param->IsNumeric() && Param->Len() < 9)
+	const int32 N = FileIndexFrom(Request.QueryParams.Find(FString("i")), Files.Num());
+	// Opened again for every request, and only while every piece of its path is still a plain folder or
+	// file of the pack; sent from disk in pieces.
+	if (TUniquePtr<FHttpServerResponse> Response = N >= 0 ? FHttpServerResponse::CreateFromFile(PackDirectory, Files[N], FString("application/octet-stream")) : nullptr)
 	{
-		const int32 N = FCString::Atoi(**Param);
-		FString Local;
-		TArray<uint8> Bytes;
-		// Read again for every request, and only while it is still a regular file of the folder.
-		if (N >= 0 && N < Files.Num() && JoinPackPath(PackDirectory, Files[N], Local) && IFileManager::Get().IsRegularFile(*Local) && FFileHelper::LoadFileToArray(Bytes, Local))
-		{
-			OnDone(FHttpServerResponse::Create(std::move(Bytes), FString("application/octet-stream")));
-			return true;
-		}
+		OnDone(std::move(Response));
+		return true;
 	}
 	OnDone(NoSuchFile());
 	return true;
