@@ -636,12 +636,10 @@ TEST_F(HttpTest, OversizedHeadsAndUnreadableBodiesAreRefusedWithoutReadingThem)
 	EXPECT_EQ(QuickCalls, 1);
 }
 
-TEST_F(HttpTest, AStreamedBodyIsSentInPiecesNotHeldWhole)
+// "/big": Size bytes of the pattern, made piece by piece as they are sent.
+void BindStreamedRoute(IHttpRouter& Router, int64 Size)
 {
-	TSharedPtr<IHttpRouter> Router = BindRouter();
-	ASSERT_TRUE(Router);
-	constexpr int64 Size = 64 << 20;
-	Router->BindRoute(FHttpPath("/big"), EHttpServerRequestVerbs::VERB_GET, [](const FHttpServerRequest&, const FHttpResultCallback& Done) {
+	Router.BindRoute(FHttpPath("/big"), EHttpServerRequestVerbs::VERB_GET, [Size](const FHttpServerRequest&, const FHttpResultCallback& Done) {
 		TUniquePtr<FHttpServerResponse> Response = FHttpServerResponse::Create(TArray<uint8>(), FString("application/octet-stream"));
 		Response->StreamLength = Size;
 		Response->StreamReader = [](int64 Offset, uint8* Buffer, int64 Count) {
@@ -655,6 +653,14 @@ TEST_F(HttpTest, AStreamedBodyIsSentInPiecesNotHeldWhole)
 		return true;
 	});
 	FHttpServerModule::Get().StartAllListeners();
+}
+
+TEST_F(HttpTest, AStreamedBodyIsSentInPiecesNotHeldWhole)
+{
+	TSharedPtr<IHttpRouter> Router = BindRouter();
+	ASSERT_TRUE(Router);
+	constexpr int64 Size = 64 << 20;
+	BindStreamedRoute(*Router, Size);
 
 	const RawHttp::FPeakMemory Memory;
 	const RawHttp::FAnswer Answer = RawHttp::Exchange(Port, "GET /big HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 30.0, Bytes.size());
@@ -663,5 +669,36 @@ TEST_F(HttpTest, AStreamedBodyIsSentInPiecesNotHeldWhole)
 	EXPECT_TRUE(Answer.Body == Bytes) << "the body differs";
 	EXPECT_LT(Memory.Growth(), static_cast<size_t>(16 << 20));
 	std::printf("peak memory rose %.1f MB while sending %lld MB\n", static_cast<double>(Memory.Growth()) / 1048576.0, static_cast<long long>(Size >> 20));
+}
+
+TEST_F(HttpTest, PeersThatDontReadTheirAnswersCantHoldEveryWorker)
+{
+	TSharedPtr<IHttpRouter> Router = BindQuickRoutes();
+	ASSERT_TRUE(Router);
+	BindStreamedRoute(*Router, 256 << 20);
+	// One peer asks for big answers on many connections and reads none of them.
+	std::vector<int> Stalled;
+	for (int i = 0; i < 20; ++i)
+	{
+		const int Socket = RawHttp::Connect(Port);
+		ASSERT_GE(Socket, 0);
+		const std::string Request = "GET /big HTTP/1.1\r\nHost: x\r\n\r\n";
+		::send(Socket, Request.data(), Request.size(), MSG_NOSIGNAL);
+		Stalled.push_back(Socket);
+	}
+	PumpFor(0.5);
+
+	const int Socket = RawHttp::Connect(Port, "127.0.0.2");
+	ASSERT_GE(Socket, 0);
+	const auto Started = FClock::now();
+	const RawHttp::FAnswer Answer = RawHttp::Exchange(Socket, "GET /quick HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 3.0);
+	std::printf("another peer answered in %.3f s\n", std::chrono::duration<double>(FClock::now() - Started).count());
+	::close(Socket);
+	EXPECT_EQ(Answer.Status, 200);
+	EXPECT_EQ(Answer.Body, "ok");
+	for (const int Stuck : Stalled)
+	{
+		::close(Stuck);
+	}
 }
 } // namespace

@@ -20,10 +20,19 @@ namespace RawHttp
 {
 using FClock = std::chrono::steady_clock;
 
-// A blocking TCP connection to 127.0.0.1:Port, or -1.
-inline int Connect(uint32 Port)
+// A blocking TCP connection to 127.0.0.1:Port, or -1. From picks the loopback address it comes from
+// (any of 127.0.0.0/8), so that a test can be two peers.
+inline int Connect(uint32 Port, const char* From = "127.0.0.1")
 {
 	const int Socket = ::socket(AF_INET, SOCK_STREAM, 0);
+	sockaddr_in Local{};
+	Local.sin_family = AF_INET;
+	::inet_pton(AF_INET, From, &Local.sin_addr);
+	if (::bind(Socket, reinterpret_cast<sockaddr*>(&Local), sizeof(Local)) != 0)
+	{
+		::close(Socket);
+		return -1;
+	}
 	sockaddr_in Address{};
 	Address.sin_family = AF_INET;
 	Address.sin_port = htons(static_cast<uint16_t>(Port));

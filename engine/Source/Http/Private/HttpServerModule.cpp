@@ -41,8 +41,10 @@ constexpr size_t MaxRequestHeadBytes = 32 * 1024;
 constexpr size_t MaxConnections = 256;
 constexpr size_t MaxConnectionsPerAddress = 32;
 // Threads that run requests. A connection takes one only once its whole request head has arrived, so
-// slow or idle peers never hold them.
-constexpr size_t WorkerThreads = 8;
+// slow or idle peers never hold them; and one address runs only a few requests at once, so peers that
+// are slow to read their answers can't hold them all either.
+constexpr size_t WorkerThreads = 16;
+constexpr size_t MaxBusyPerAddress = 4;
 // A request head must arrive whole within this (counted from the connection or from the previous answer).
 constexpr auto HeadTimeout = std::chrono::seconds(5);
 // A request body must arrive whole within this of its head.
@@ -564,20 +566,34 @@ private:
 			FConnectionPtr Connection;
 			{
 				std::unique_lock<std::mutex> Lock(Mutex);
-				Ready.wait(Lock, [this] { return bStopping || !Queue.empty(); });
+				auto Next = Queue.end();
+				Ready.wait(Lock, [&] {
+					Next = std::find_if(Queue.begin(), Queue.end(), [this](const FConnectionPtr& Waiting) {
+						const auto Found = BusyByAddress.find(Waiting->Address);
+						return Found == BusyByAddress.end() || Found->second < MaxBusyPerAddress;
+					});
+					return bStopping || Next != Queue.end();
+				});
 				if (bStopping)
 				{
 					return;
 				}
-				Connection = std::move(Queue.front());
-				Queue.pop_front();
+				Connection = std::move(*Next);
+				Queue.erase(Next);
 				Busy.insert(Connection->Socket);
+				++BusyByAddress[Connection->Address];
 			}
 			const bool bKeep = Serve(*Connection);
 			{
 				std::lock_guard<std::mutex> Lock(Mutex);
 				Busy.erase(Connection->Socket);
+				if (--BusyByAddress[Connection->Address] == 0)
+				{
+					BusyByAddress.erase(Connection->Address);
+				}
 			}
+			// A request held back for its address may go now.
+			Ready.notify_all();
 			if (bKeep)
 			{
 				Connection->Deadline = FClock::now() + HeadTimeout;
@@ -594,10 +610,11 @@ private:
 	std::mutex Mutex;
 	std::condition_variable Ready;
 	// Guarded by Mutex: connections for the poll thread, whole requests for the workers, the sockets the
-	// workers hold, and the counts of open connections.
+	// workers hold (and per address how many), and the counts of open connections.
 	std::vector<FConnectionPtr> Inbox;
 	std::deque<FConnectionPtr> Queue;
 	std::set<int> Busy;
+	std::map<std::string, size_t> BusyByAddress;
 	size_t Open = 0;
 	std::map<std::string, size_t> OpenByAddress;
 	bool bStopping = false;
