@@ -16,7 +16,7 @@ class IHttpRouter;
 // A host serves its pack folder over HTTP on its game port number (TCP), so that a joining client whose
 // pack differs can fetch it:
 //   GET /pack/manifest      -> {"pack_id": ..., "files": [{"i", "path", "size", "md5"}, ...]}
-//   GET /pack/file?i=<N>    -> the bytes of file N, or 404 "No such file"
+//   GET /pack/file?i=<N>    -> the whole file N (N in decimal digits only), or 404 "No such file"
 
 // Binds the two routes on Port and starts listening. Only the first call of the process does anything;
 // every later call answers its result (a failure is not retried).
