@@ -211,9 +211,8 @@ TEST(EnemyTargetTest, NearestLivingHeroStrictlyWithinSight)
 	AEnemyTestHero* AsNear = World.SpawnHero(0.0, -2000.0);
 	EXPECT_EQ(Enemy->FindNearestPlayer(), Near) << "a tie goes to the first in the world";
 
-	// Someone of another team is never a target.
-	AEnemyTestHero* Other = World.SpawnHero(100.0);
-	Other->Combat->Team = URpgCombatComponent::TeamEnemies;
+	// A fighter of the heroes' team that is no player's hero is never a target.
+	ASSERT_NE(World.World->SpawnActor<AEnemyTestAlly>(FVector(100.0, 0.0, 96.0), FRotator::ZeroRotator), nullptr);
 	EXPECT_EQ(Enemy->FindNearestPlayer(), Near);
 
 	Near->Combat->Die(nullptr);
