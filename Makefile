@@ -16,7 +16,7 @@ build: configure
 	@cmake --build --preset default -j $(JOBS)
 
 run: build
-	$(BUILD_DIR)/bin/Brackenmoor -RpgPack=$(CURDIR)/packs/sample
+	$(BUILD_DIR)/bin/Brackenmoor -RpgHost -RpgPack=$(CURDIR)/packs/sample
 
 test: build
 	@ctest --preset default -j $(JOBS)

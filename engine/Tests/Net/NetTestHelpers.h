@@ -142,10 +142,11 @@ struct FNetCopy
 		}
 	}
 
-	bool Host(int32 Port)
+	// GameMode: the class name of the host's game mode (a game's own, say).
+	bool Host(int32 Port, const FString& GameMode = "NetTestGameMode")
 	{
 		FString Error;
-		const bool bLoaded = GameInstance->LoadMap("/Game/Maps/Template", FString::Printf("?listen?port=%d?game=NetTestGameMode", Port), Error);
+		const bool bLoaded = GameInstance->LoadMap("/Game/Maps/Template", FString::Printf("?listen?port=%d?game=%s", Port, *GameMode), Error);
 		EXPECT_TRUE(bLoaded) << *Error;
 		return bLoaded && GameInstance->GetNetDriver();
 	}

@@ -10,6 +10,7 @@
 #include "RpgCombatComponent.h"
 #include "RpgEnemyCharacter.h"
 #include "RpgPackSubsystem.h"
+#include "RpgPlayerCharacter.h"
 #include "RpgSound.h"
 
 #include <gtest/gtest.h>
@@ -36,14 +37,19 @@ public:
 	UBoxComponent* Box = nullptr;
 };
 
-// A hero as far as enemies care: a combat character of the heroes' team. Without a controller it
-// stays wherever the test puts it.
-class AEnemyTestHero : public ARpgCombatCharacter
+// A hero without a controller: it stays wherever the test puts it.
+class AEnemyTestHero : public ARpgPlayerCharacter
 {
-	GENERATED_BODY(AEnemyTestHero, ARpgCombatCharacter)
+	GENERATED_BODY(AEnemyTestHero, ARpgPlayerCharacter)
+};
+
+// A fighter of the heroes' team that is not a player's hero: enemies leave it alone.
+class AEnemyTestAlly : public ARpgCombatCharacter
+{
+	GENERATED_BODY(AEnemyTestAlly, ARpgCombatCharacter)
 
 public:
-	AEnemyTestHero() { Combat->Team = URpgCombatComponent::TeamHeroes; }
+	AEnemyTestAlly() { Combat->Team = URpgCombatComponent::TeamHeroes; }
 };
 
 // A pack folder of its own for the enemies' sounds.

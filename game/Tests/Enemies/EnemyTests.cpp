@@ -1,6 +1,8 @@
 #include "EnemyTestWorld.h"
 #include "Components/ProceduralMeshComponent.h"
+#include "EngineUtils.h"
 #include "Materials/MaterialInstanceDynamic.h"
+#include "RpgTelegraph.h"
 #include "RpgVocabulary.h"
 #include "UObject/WeakObjectPtr.h"
 
@@ -211,9 +213,8 @@ TEST(EnemyTargetTest, NearestLivingHeroStrictlyWithinSight)
 	AEnemyTestHero* AsNear = World.SpawnHero(0.0, -2000.0);
 	EXPECT_EQ(Enemy->FindNearestPlayer(), Near) << "a tie goes to the first in the world";
 
-	// Someone of another team is never a target.
-	AEnemyTestHero* Other = World.SpawnHero(100.0);
-	Other->Combat->Team = URpgCombatComponent::TeamEnemies;
+	// A fighter of the heroes' team that is no player's hero is never a target.
+	ASSERT_NE(World.World->SpawnActor<AEnemyTestAlly>(FVector(100.0, 0.0, 96.0), FRotator::ZeroRotator), nullptr);
 	EXPECT_EQ(Enemy->FindNearestPlayer(), Near);
 
 	Near->Combat->Die(nullptr);
@@ -549,6 +550,35 @@ TEST(EnemyAbilityTest, PlacedAreaLandsOnTheTarget)
 	EXPECT_TRUE(Enemy->Combat->Cooldowns.Contains(FName("slam")));
 	World.Tick(Frame, 10);
 	EXPECT_LT(Hero->Combat->Health, Hero->Combat->MaxHealth);
+}
+
+TEST(EnemyAbilityTest, APlacedAreasWarningLiesOnTheGroundUnderTheTargetWhateverTheCastersSize)
+{
+	// The ground's top is at z = 0 and the hero stands on it.
+	for (const double Scale : {2.2, 1.0, 0.7})
+	{
+		FEnemyWorld World;
+		FRpgAbilityDef Slam = MakeAbility("slam", RpgVocabulary::AreaCircle, 10.0f, 8.0f, 1.5f);
+		Slam.CastTimeSeconds = 1.5f;
+		World.AddAbility(Slam);
+		FRpgEnemyDef Def = MakeEnemy("ogre", RpgVocabulary::Caster);
+		Def.Abilities = {"slam"};
+		ARpgEnemyCharacter* Enemy = World.SpawnEnemy(Def);
+		ASSERT_NE(Enemy, nullptr);
+		Enemy->SetActorScale3D(FVector(Scale));
+		Enemy->GetCharacterMovement()->DisableMovement();
+		AEnemyTestHero* Hero = World.SpawnHero(0.0);
+		PlaceAtGap(Enemy, Hero, 300.0);
+		World.Tick(Frame, 2);
+		ARpgTelegraph* Telegraph = nullptr;
+		for (TActorIterator<ARpgTelegraph> It(World.World.get()); It; ++It)
+		{
+			Telegraph = *It;
+		}
+		ASSERT_NE(Telegraph, nullptr) << "scale " << Scale;
+		EXPECT_NEAR(Telegraph->GetActorLocation().Z, 0.0, 1.0) << "scale " << Scale;
+		EXPECT_NEAR(Telegraph->GetActorLocation().X, Hero->GetActorLocation().X, 1.0) << "scale " << Scale;
+	}
 }
 
 TEST(EnemyStateTest, StunnedEnemiesDoNothing)

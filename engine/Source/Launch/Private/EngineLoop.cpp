@@ -67,6 +67,20 @@ FEngineLoop::FOptions FEngineLoop::ParseOptions(const char* CommandLine)
 	Options.bServer = FParse::Param(CommandLine, "server");
 	Options.bNullRHI = FParse::Param(CommandLine, "nullrhi") || Options.bServer;
 	Options.bNoSound = FParse::Param(CommandLine, "nosound") || Options.bServer;
+	TArray<FString> Tokens;
+	FString(CommandLine).ParseIntoArray(Tokens, " ", true);
+	if (!Options.bServer && !Tokens.IsEmpty() && !Tokens[0].StartsWith("-") && !Tokens[0].StartsWith("/"))
+	{
+		const FString Target = Tokens[0].TrimQuotes();
+		FString Address = Target;
+		FString URLOptions;
+		Target.Split("?", &Address, &URLOptions);
+		if (UGameInstance::IsServerAddress(Address))
+		{
+			Options.JoinAddress = Address;
+			Options.JoinOptions = URLOptions;
+		}
+	}
 	return Options;
 }
 
@@ -107,6 +121,11 @@ int FEngineLoop::Run(const char* CommandLine)
 		UE_LOG(LogInit, Error, "Couldn't load the default map: %s", *Error);
 		GameInstance->Shutdown();
 		return 1;
+	}
+	if (!Options.JoinAddress.IsEmpty())
+	{
+		UE_LOG(LogInit, Display, "Joining %s from the command line", *Options.JoinAddress);
+		GameInstance->RequestTravel(Options.JoinAddress, Options.JoinOptions);
 	}
 
 	std::unique_ptr<UCanvas> Canvas;

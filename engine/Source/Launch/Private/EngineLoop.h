@@ -19,6 +19,10 @@ public:
 		bool bServer = false;
 		bool bNullRHI = false;
 		bool bNoSound = false;
+		// A server address as the first argument ("host[:port][?Option...]"): the copy joins it once
+		// its default map is up.
+		FString JoinAddress;
+		FString JoinOptions;
 	};
 	static FOptions ParseOptions(const char* CommandLine);
 	// Seconds per frame: a dedicated server runs at 30 Hz, a headless client at 60 Hz.

@@ -138,6 +138,9 @@ void URpgNetworkErrorSubsystem::Initialize(FSubsystemCollectionBase& Collection)
 	Super::Initialize(Collection);
 	if (UGameInstance* GameInstance = GetGameInstance())
 	{
+		// Every join carries the build id, also one the command line asks for; a join that names a
+		// version itself keeps it.
+		GameInstance->SetDefaultJoinOptions(FString::Printf("%s=%s", "RpgVersion", RpgBuild::BuildId));
 		GameInstance->OnNetworkFailure().AddUObject(this, &URpgNetworkErrorSubsystem::HandleNetworkFailure);
 		GameInstance->OnTravelFailure().AddUObject(this, &URpgNetworkErrorSubsystem::HandleTravelFailure);
 	}

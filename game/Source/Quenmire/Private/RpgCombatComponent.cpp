@@ -5,6 +5,7 @@
 #include "GameFramework/GameStateBase.h"
 #include "Net/UnrealNetwork.h"
 #include "RpgFormulas.h"
+#include "RpgPlayerCharacter.h"
 #include "RpgVocabulary.h"
 
 #include <cmath>
@@ -333,4 +334,9 @@ void URpgCombatComponent::TickComponent(float DeltaTime, ELevelTick TickType, FA
 			TimedEffects.RemoveAt(i);
 		}
 	}
+}
+
+ARpgPlayerCharacter* URpgCombatComponent::GetOwnerPlayer() const
+{
+	return Cast<ARpgPlayerCharacter>(GetOwner());
 }

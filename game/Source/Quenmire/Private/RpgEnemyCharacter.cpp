@@ -1,5 +1,7 @@
 #include "RpgEnemyCharacter.h"
 
+#include "RpgPlayerCharacter.h"
+
 #include "AIController.h"
 #include "Components/CapsuleComponent.h"
 #include "Engine/GameInstance.h"
@@ -45,10 +47,9 @@ FVector HorizontalDirection(const FVector& From, const FVector& To)
 	return (To - From).GetSafeNormal2D();
 }
 
-// Until the player hero class exists, a hero is any combat character of the heroes' team.
 bool IsHero(const ARpgCombatCharacter* Character)
 {
-	return Character && Character->Combat && Character->Combat->Team == URpgCombatComponent::TeamHeroes;
+	return Cast<ARpgPlayerCharacter>(Character) != nullptr;
 }
 
 const URpgPackSubsystem* PacksOf(const AActor* Actor)

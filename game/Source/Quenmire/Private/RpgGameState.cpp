@@ -18,6 +18,7 @@
 #include "RpgGameMode.h"
 #include "RpgPackShare.h"
 #include "RpgPackSubsystem.h"
+#include "RpgPlayerController.h"
 #include "RpgSound.h"
 #include "RpgWorldBuilder.h"
 
@@ -368,8 +369,39 @@ void ARpgGameState::MulticastSound_Implementation(FName Id, FVector Location, FN
 
 void ARpgGameState::MulticastMessage_Implementation(const FString& Text)
 {
-	UE_LOG(LogQuenmire, Log, "%s", *Text);
-	// Each local player controller's message log shows it once (the game's controller adds the line).
+	bool bShown = false;
+	if (UWorld* World = GetWorld())
+	{
+		for (APlayerController* Controller : World->GetPlayerControllers())
+		{
+			ARpgPlayerController* Player = Cast<ARpgPlayerController>(Controller);
+			if (Player && Player->IsLocalController())
+			{
+				Player->AddMessage(Text);
+				bShown = true;
+			}
+		}
+	}
+	// A dedicated server has no message log of its own; its log keeps the line.
+	if (!bShown)
+	{
+		UE_LOG(LogQuenmire, Log, "%s", *Text);
+	}
+}
+
+FName ARpgGameState::MusicIdAt(const FVector& Location) const
+{
+	if (!bWorldBuilt || bArena || Layout.Regions.IsEmpty())
+	{
+		return NAME_None;
+	}
+	const int32 Town = Layout.TownAt(Location);
+	if (Layout.Towns.IsValidIndex(Town) && Layout.Regions.IsValidIndex(Layout.Towns[Town].RegionIndex))
+	{
+		return FName(Layout.Regions[Layout.Towns[Town].RegionIndex].Id.ToString() + "_town");
+	}
+	const int32 Region = FMath::Clamp(Layout.RegionIndexAt(static_cast<float>(Location.X)), 0, Layout.Regions.Num() - 1);
+	return Layout.Regions[Region].Id;
 }
 
 int32 GetMulticastReplayDepth(const UObject* Context)

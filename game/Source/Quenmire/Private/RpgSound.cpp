@@ -1,5 +1,7 @@
 #include "RpgSound.h"
 
+#include "RpgPlayerController.h"
+
 #include "Components/AudioComponent.h"
 #include "Engine/GameInstance.h"
 #include "Engine/World.h"
@@ -399,6 +401,8 @@ void PlaySoundForPlayer(APawn* Pawn, FName Id)
 		}
 		return;
 	}
-	// Still to come with the game's player controller: a remote player's pawn gets the sound through
-	// that controller's unreliable client call, which plays "sfx"/Id on the player's own copy.
+	if (ARpgPlayerController* Player = Cast<ARpgPlayerController>(Pawn->GetController()))
+	{
+		Player->ClientPlayRpgSound(Id);
+	}
 }

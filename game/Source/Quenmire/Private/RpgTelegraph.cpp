@@ -8,6 +8,7 @@
 #include "Materials/MaterialInstanceDynamic.h"
 #include "Net/UnrealNetwork.h"
 #include "RpgCombatComponent.h"
+#include "RpgGameState.h"
 #include "RpgVocabulary.h"
 
 #include <cmath>
@@ -144,6 +145,25 @@ void ARpgTelegraph::Tick(float DeltaSeconds)
 	BuildShapeMesh(1, FMath::Max(Progress * BuiltRadius, 1.0f), BuiltHalfAngle, FillLift, FillColor);
 }
 
+namespace
+{
+// The built ground, else the first world-static surface straight down from Point.
+double GetGroundBelow(const UWorld* World, const FVector& Point, const AActor* Ignored, double Fallback)
+{
+	if (!World)
+	{
+		return Fallback;
+	}
+	FHitResult Hit;
+	FCollisionQueryParams Params(FName("RpgTelegraphGround"), false, Ignored);
+	if (World->LineTraceSingleByObjectType(Hit, Point, Point - FVector(0.0, 0.0, 20000.0), FCollisionObjectQueryParams(ECC_WorldStatic), Params))
+	{
+		Fallback = Hit.ImpactPoint.Z;
+	}
+	return GetBuiltGroundHeight(World, Point, Fallback);
+}
+} // namespace
+
 bool GetTelegraphGeometry(const URpgCombatComponent* Component, const FRpgAbilityDef& Ability, const FVector& Origin, const FVector& Forward, FVector& OutCentre, float& OutRadius, float& OutHalfAngle)
 {
 	const URpgCombatComponent& Caster = Component ? *Component : CasterlessComponent();
@@ -161,7 +181,14 @@ bool GetTelegraphGeometry(const URpgCombatComponent* Component, const FRpgAbilit
 	{
 		if (Ability.Range > 0.0f)
 		{
+			// A placed area lies on the ground where it is aimed (the centre of whoever stands there),
+			// whatever the size of its caster.
 			Centre = Caster.GetTargetPoint(Ability, Origin, Forward);
+			Centre.Z = GetGroundBelow(Caster.GetWorld(), Centre, Caster.GetOwner(), Centre.Z - GroundOffset);
+			OutCentre = Centre;
+			OutRadius = FMath::Max(Ability.Radius * 100.0f, 150.0f);
+			OutHalfAngle = 180.0f;
+			return true;
 		}
 		OutRadius = FMath::Max(Ability.Radius * 100.0f, 150.0f);
 		OutHalfAngle = 180.0f;
@@ -223,7 +250,11 @@ ARpgTelegraph* SpawnTelegraph(UWorld* World, const FVector& Centre, const FVecto
 
 double GetBuiltGroundHeight(const UObject* Context, const FVector& Point, double Fallback)
 {
-	// Once ARpgGameState exists: its Layout.HeightAt(Point.X, Point.Y) when its world is built and is
-	// not an arena.
-	return Fallback;
+	const UWorld* World = Context ? Context->GetWorld() : nullptr;
+	const ARpgGameState* GameState = World ? World->GetGameState<ARpgGameState>() : nullptr;
+	if (!GameState || !GameState->bWorldBuilt || GameState->bArena || GameState->Layout.Regions.IsEmpty())
+	{
+		return Fallback;
+	}
+	return GameState->Layout.HeightAt(static_cast<float>(Point.X), static_cast<float>(Point.Y));
 }

@@ -7,6 +7,7 @@
 #include "Templates/Optional.h"
 #include "UObject/WeakObjectPtr.h"
 
+class ARpgPlayerCharacter;
 class ARpgTelegraph;
 
 // One burning, poison, slow, stun, haste or armour bonus on a combatant.
@@ -96,6 +97,8 @@ public:
 	float GetCooldownRemaining(FName AbilityId, bool bIncludeGlobal) const;
 	float GetCastProgress() const;
 	bool IsHostile(const URpgCombatComponent* Other) const;
+	// The owner when it is a hero, else null.
+	ARpgPlayerCharacter* GetOwnerPlayer() const;
 	bool IsCasting() const { return PendingCast.IsSet() || CastInfo.End > 0.0; }
 
 	// The combat time base: the game state's server time when there is a game state, else the world's

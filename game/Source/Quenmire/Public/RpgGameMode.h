@@ -1,8 +1,14 @@
 #pragma once
 
 #include "CoreMinimal.h"
+#include "GameFramework/GameModeBase.h"
+#include "Math/RandomStream.h"
+#include "RpgWorldLayout.h"
+#include "UObject/WeakObjectPtr.h"
 
 class ACharacter;
+class ARpgEnemyCharacter;
+class ARpgPlayerCharacter;
 class UGameInstance;
 
 // The pack-load text of the copy: empty when a pack is loaded. With no pack and no kept problem it
@@ -12,3 +18,75 @@ FString PackLoadMessage(UGameInstance* GameInstance);
 // Stands a character on the ground below it: the built world's terrain height, else whatever
 // world-static surface a straight line down finds (it stays where it is without one).
 void SnapToGround(ACharacter* Character);
+
+// One camp of the layout as the match goes on.
+struct FRpgCampState
+{
+	TArray<TWeakObjectPtr<ARpgEnemyCharacter>> Enemies;
+	bool bSpawned = false;
+	bool bDone = false;
+	double RespawnAt = 0.0;
+};
+
+// A point of interest of the teleport test; only x and y are used.
+struct FRpgTeleportTarget
+{
+	FString Name;
+	FVector Location = FVector::ZeroVector;
+};
+
+// The match on the host: the world's layout and identity, admission of players of the same build,
+// heroes placed at the start and brought back after a death, townspeople in their towns, and the
+// teleport test.
+UCLASS(Config = Game, Transient)
+class ARpgGameMode : public AGameModeBase
+{
+	GENERATED_BODY(ARpgGameMode, AGameModeBase)
+
+public:
+	ARpgGameMode();
+
+	UPROPERTY(Transient)
+	TArray<ARpgEnemyCharacter*> AliveEnemies;
+	int32 Wave = 0;
+	double NextWaveTime = 0.0;
+	bool bWaveDue = true;
+	bool bVictory = false;
+	FString PackError;
+	FRandomStream RandomStream;
+	bool bNoWorld = false;
+	FRpgWorldLayout Layout;
+	TArray<FRpgCampState> CampStates;
+	TMap<TWeakObjectPtr<ARpgPlayerCharacter>, int32> HeroRegion;
+	TMap<TWeakObjectPtr<ARpgPlayerCharacter>, int32> HeroTown;
+	TMap<TWeakObjectPtr<ARpgPlayerCharacter>, int32> TeleportCursor;
+	TMap<TWeakObjectPtr<ARpgPlayerCharacter>, TSet<int32>> HeroLandmarks;
+	TMap<TWeakObjectPtr<ARpgPlayerCharacter>, int32> HeroArea;
+	TMap<TWeakObjectPtr<ARpgPlayerCharacter>, double> HeroDoorTime;
+	TArray<FRpgTeleportTarget> TeleportTargets;
+	double NextStatusTime = 0.0;
+	int32 JoinCount = 0;
+
+	void InitGame(const FString& MapName, const FString& Options, FString& ErrorMessage) override;
+	void StartPlay() override;
+	void PreLogin(const FString& Options, const FString& Address, const FUniqueNetIdRepl& UniqueId, FString& ErrorMessage) override;
+	void PostLogin(APlayerController* NewPlayer) override;
+	void Logout(AController* Exiting) override;
+	void RestartPlayer(AController* NewPlayer) override;
+
+	// Where a new hero starts.
+	FVector StartPoint() const;
+	// Where a hero that fell at Location comes back: its region's marker.
+	FVector SpawnSpotNear(const FVector& Location) const;
+	void RespawnHero(TWeakObjectPtr<ARpgPlayerCharacter> Hero);
+	// A hero's death: the message, the sound and the respawn three seconds later.
+	void OnPlayerDied(ARpgPlayerCharacter* Hero);
+	void MovePlayerTo(ARpgPlayerCharacter* Hero, const FVector& Point, float Yaw);
+	void SpawnTownspeople();
+	void TeleportTest(ARpgPlayerCharacter* Hero);
+	void BuildTeleportTargets();
+
+private:
+	// The host switch reopens the first standalone map of the copy as a listen server, once.
+	void StartMultiplayer();
+};

@@ -56,6 +56,9 @@ public:
 	FString GetPlaceText(const FVector& Location) const;
 	FString GetNpcTownName(FName NpcId) const;
 	int32 CountPlayers() const;
+	// The music of a place: "<region id>_town" in a town, else the region's id; none before the world is
+	// built and in the arena.
+	FName MusicIdAt(const FVector& Location) const;
 	float SecondsToNextWave() const;
 	// The template level's floor and landscape go away under the built world.
 	void HideTemplateGround();

@@ -124,3 +124,19 @@ struct FRpgDebugShape
 
 // Raised once when a combatant dies; Killer is null for a death without an attacker.
 DECLARE_DYNAMIC_MULTICAST_DELEGATE_TwoParams(FRpgDeathSignature, URpgCombatComponent*, Victim, URpgCombatComponent*, Killer);
+
+// One worn item or potion stack of a hero, as the owning client receives it.
+USTRUCT()
+struct FRpgNetItem
+{
+	GENERATED_BODY()
+
+	// NetEquipment: the slot; NetConsumables: the potion's item id.
+	FName Key;
+	FName ItemId;
+	// NetEquipment: 1; NetConsumables: the potion count.
+	int32 Count = 0;
+
+	bool operator==(const FRpgNetItem&) const = default;
+	BM_NET_FIELDS(Key, ItemId, Count)
+};

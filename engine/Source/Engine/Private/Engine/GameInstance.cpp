@@ -11,6 +11,8 @@
 #include "GameFramework/HUD.h"
 #include "GameFramework/PlayerController.h"
 #include "GameFramework/PlayerInput.h"
+#include "Kismet/GameplayStatics.h"
+#include "Misc/CommandLine.h"
 #include "Net/NetDriver.h"
 
 DEFINE_LOG_CATEGORY_STATIC(LogGameInstance, Log, All);
@@ -120,7 +122,12 @@ bool UGameInstance::LoadMap(const FString& MapName, const FString& Options, FStr
 	{
 		URL.AddOption(Option);
 	}
-	const int32 PortOption = FCString::Atoi(*URL.GetOption("port", "0"));
+	int32 PortOption = FCString::Atoi(*URL.GetOption("port", "0"));
+	// A server started with -port=N listens there whatever port the game sets as its default.
+	if (PortOption <= 0)
+	{
+		FParse::Value(FCommandLine::Get(), "port=", PortOption);
+	}
 	URL.Port = PortOption > 0 && PortOption <= 65535 ? PortOption : DefaultURLPort;
 	const ENetMode Mode = bDedicatedServer ? NM_DedicatedServer : (URL.HasOption("listen") ? NM_ListenServer : NM_Standalone);
 
@@ -300,6 +307,17 @@ void UGameInstance::StartJoin(const FString& Address, const FString& Options)
 	if (!JoinOptions.IsEmpty() && !JoinOptions.StartsWith("?"))
 	{
 		JoinOptions = "?" + JoinOptions;
+	}
+	TArray<FString> Defaults;
+	DefaultJoinOptions.ParseIntoArray(Defaults, "?", true);
+	for (const FString& Option : Defaults)
+	{
+		FString Key = Option;
+		Option.Split("=", &Key, nullptr);
+		if (!UGameplayStatics::HasOption(JoinOptions, Key))
+		{
+			JoinOptions += "?" + Option;
+		}
 	}
 	UNetDriver* Driver = NewObject<UNetDriver>();
 	Driver->ConnectTimeoutSeconds = NetConnectTimeoutSeconds;

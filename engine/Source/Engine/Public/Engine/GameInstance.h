@@ -77,6 +77,11 @@ public:
 	int32 GetDefaultURLPort() const { return DefaultURLPort; }
 	void SetDefaultURLPort(int32 InPort) { DefaultURLPort = InPort > 0 && InPort <= 65535 ? InPort : DefaultURLPort; }
 
+	// Options every join of this copy carries besides its own (the game's build id, say); an option the
+	// join names itself wins.
+	void SetDefaultJoinOptions(const FString& InOptions) { DefaultJoinOptions = InOptions; }
+	const FString& GetDefaultJoinOptions() const { return DefaultJoinOptions; }
+
 	// The network of the current world (null when standalone), and a join still waiting for its host.
 	UNetDriver* GetNetDriver() const { return NetDriver; }
 	UNetDriver* GetPendingNetDriver() const { return PendingNetDriver; }
@@ -107,6 +112,7 @@ private:
 	FString PendingTravelMap;
 	FString PendingTravelOptions;
 	int32 DefaultURLPort = 8008;
+	FString DefaultJoinOptions;
 	UNetDriver* NetDriver = nullptr;
 	UNetDriver* PendingNetDriver = nullptr;
 	double NetConnectTimeoutSeconds = 10.0;

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "CoreMinimal.h"
+#include "RpgCombatCharacter.h"
+#include "RpgPackTypes.h"
+#include "RpgTypes.h"
+#include "Templates/Optional.h"
+#include "TimerManager.h"
+
+class UCameraComponent;
+class USpringArmComponent;
+class URpgPackSubsystem;
+
+// One entry of the ability bar.
+struct FRpgHotbarSlot
+{
+	// Inside the loaded pack: valid until the pack is replaced.
+	const FRpgAbilityDef* Ability = nullptr;
+	int32 UnlockLevel = 1;
+	bool bUnlocked = false;
+};
+
+// The block's strength, dexterity or intelligence by name (case ignored); 0 for any other name.
+float StatFor(const FRpgStatBlock& Block, FName StatName);
+float ItemStatFor(const FRpgItemStats& Stats, FName StatName);
+
+// Every human player's pawn: a combatant with a class from the pack, a level, experience, gold and
+// what it wears and carries. The rules run on the authority; the owning client asks through server
+// calls and sees the answer through replication.
+UCLASS(Config = Game)
+class ARpgPlayerCharacter : public ARpgCombatCharacter
+{
+	GENERATED_BODY(ARpgPlayerCharacter, ARpgCombatCharacter)
+
+public:
+	ARpgPlayerCharacter();
+
+	float StepDistanceLeft = 0.0f;
+	UPROPERTY(VisibleAnywhere)
+	USpringArmComponent* CameraBoom = nullptr;
+	UPROPERTY(VisibleAnywhere)
+	UCameraComponent* FollowCamera = nullptr;
+	// Index into the pack's classes; -1 without a class.
+	int32 ClassIndex = -1;
+	int32 Xp = 0;
+	int32 Gold = 0;
+	// Equipment slot → item id.
+	TMap<FName, FName> Equipment;
+	// Potion item id → count (an emptied stack may stay at 0).
+	TMap<FName, int32> Consumables;
+	// At most MaxBagItems.
+	TArray<FName> Bag;
+	TArray<FRpgNetItem> NetEquipment;
+	TArray<FRpgNetItem> NetConsumables;
+	FTimerHandle AutosaveTimer;
+	bool bSaveApplied = false;
+	TOptional<FVector> PendingSaveLocation;
+
+	static constexpr int32 MaxBagItems = 20;
+	static constexpr int32 MaxHotbarSlots = 6;
+	static constexpr float StepDistance = 160.0f;
+
+	const FRpgClassDef* GetClassDef() const;
+	FString GetDisplayName() const override;
+	// A fresh level-1 hero of that class with its starting kit.
+	void ChangeClass(int32 Index);
+	void ChooseNextClass();
+	void AddXp(int32 Amount);
+	int32 GetXpToNextLevel() const;
+	bool IsAtLevelCap() const;
+	void RecomputeStats(bool bRefill);
+	TArray<FRpgHotbarSlot> GetHotbar() const;
+	// An ability key on the owning copy: aims, then runs the slot here or asks the host.
+	void UseAbilitySlot(int32 Slot);
+	void UseAbilitySlotOnServer(int32 Slot, float Yaw, const TOptional<FVector>& Target);
+	void FaceYawLocally(float Yaw);
+	// The one way game rules speak to this hero's player.
+	void TellPlayer(const FString& Text);
+	void TestLevelUp();
+	void TestStartOver();
+	void RespawnAt(const FVector& Location);
+	// The replicated copies of Equipment and Consumables, assigned only when they differ.
+	void RebuildNetInventory();
+
+	void ServerChooseNextClass();
+	void ServerUseAbilitySlot(int32 Slot, float Yaw, bool bAtTarget, FVector Target);
+	virtual void ServerChooseNextClass_Implementation();
+	virtual void ServerUseAbilitySlot_Implementation(int32 Slot, float Yaw, bool bAtTarget, FVector Target);
+
+	void BeginPlay() override;
+	void Tick(float DeltaSeconds) override;
+	void GetLifetimeReplicatedProps(TArray<FLifetimeProperty>& OutLifetimeProps) const override;
+
+protected:
+	void HandleDeath(URpgCombatComponent* Victim, URpgCombatComponent* Killer) override;
+
+private:
+	UFUNCTION()
+	void OnRep_ClassIndex();
+	UFUNCTION()
+	void OnRep_Inventory();
+
+	URpgPackSubsystem* GetPacks() const;
+	// Says what was wrong with the first refused request of this hero's client; later ones stay quiet.
+	void NoteRefusedCall(const FString& What);
+
+	bool bRefusalLogged = false;
+};

@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# A dedicated server and headless copies joining it by address, as separate processes on loopback.
+set -u
+bin=$1
+root=$2
+pack="$root/packs/sample"
+work=$(mktemp -d)
+pids=()
+cleanup() {
+	for pid in "${pids[@]}"; do
+		kill -KILL "$pid" 2>/dev/null
+	done
+	wait 2>/dev/null
+	rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+failures=0
+
+fail() {
+	echo "FAIL: $1"
+	failures=$((failures + 1))
+}
+
+# A port free for both UDP (the game) and TCP (the pack share).
+free_port() {
+	python3 - <<'PY'
+import socket
+while True:
+    u = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    u.bind(("127.0.0.1", 0))
+    port = u.getsockname()[1]
+    t = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    try:
+        t.bind(("127.0.0.1", port))
+    except OSError:
+        continue
+    finally:
+        t.close()
+        u.close()
+    print(port)
+    break
+PY
+}
+
+start() { # name, args...
+	local name=$1
+	shift
+	"$@" >"$work/$name.log" 2>&1 &
+	pids+=($!)
+	eval "pid_$name=$!"
+}
+
+wait_for() { # file, fixed text, seconds
+	local deadline=$((SECONDS + $3))
+	while [ "$SECONDS" -lt "$deadline" ]; do
+		grep -qF -- "$2" "$1" 2>/dev/null && return 0
+		sleep 0.1
+	done
+	fail "expected in $(basename "$1"): $2"
+	return 1
+}
+
+stop() { # name: asks the process to stop and waits for it
+	local pid
+	eval "pid=\$pid_$1"
+	kill -INT "$pid" 2>/dev/null
+	for _ in $(seq 100); do
+		kill -0 "$pid" 2>/dev/null || break
+		sleep 0.1
+	done
+	wait "$pid" 2>/dev/null
+	echo $? >"$work/$1.rc"
+}
+
+port=$(free_port)
+start server "$bin" -server -port="$port" -RpgPack="$pack"
+if wait_for "$work/server.log" "Serving the pack to joining players on TCP port $port" 20; then
+	start one "$bin" "127.0.0.1:$port" -nullrhi -nosound -RpgPack="$pack"
+	wait_for "$work/server.log" "Player 1 joined (1 playing)." 20
+	start two "$bin" "127.0.0.1:$port" -nullrhi -nosound -RpgPack="$pack"
+	wait_for "$work/server.log" "Player 2 joined (2 playing)." 20
+	wait_for "$work/one.log" "Joined 127.0.0.1:$port on map" 5
+	wait_for "$work/two.log" "Joined 127.0.0.1:$port on map" 5
+
+	stop one
+	wait_for "$work/server.log" "Player 1 left." 10
+	[ "$(cat "$work/one.rc")" = 0 ] || fail "first client: exit code $(cat "$work/one.rc")"
+
+	# Another build asks to join: turned away on both sides with the same words.
+	start other "$bin" "127.0.0.1:$port?RpgVersion=alpha2" -nullrhi -nosound -RpgPack="$pack"
+	wait_for "$work/other.log" "This server runs Brackenmoor Alpha 1, and your game is alpha2. Get the same version to join." 20
+	wait_for "$work/server.log" "Turned away a game of version 'alpha2' (this server is alpha1)" 5
+	grep -qF "Player 3 joined" "$work/server.log" && fail "the other build was admitted"
+
+	stop other
+	stop two
+	stop server
+	[ "$(cat "$work/two.rc")" = 0 ] || fail "second client: exit code $(cat "$work/two.rc")"
+	[ "$(cat "$work/server.rc")" = 0 ] || fail "server: exit code $(cat "$work/server.rc")"
+fi
+
+if [ "$failures" -ne 0 ]; then
+	for f in "$work"/*.log; do echo "--- $f"; head -60 "$f"; done
+	echo "$failures check(s) failed"
+	exit 1
+fi
+echo "match processes: all checks passed"
