@@ -82,9 +82,12 @@ TEST(PackLoaderTest, FileProblems)
 		std::string Expected;
 	};
 	const std::vector<FCase> Cases = {
-		{"manifest.json", "[1, 2]", "manifest.json: not valid JSON ()"},
+		{"manifest.json", "[1, 2]", "manifest.json: not valid JSON (the top level is an array, not an object)"},
 		{"items.json", "{\"items\": [}", "items.json: not valid JSON ("},
-		{"quests.json", "[]", "quests.json: not valid JSON ()"},
+		{"quests.json", "[]", "quests.json: not valid JSON (the top level is an array, not an object)"},
+		{"classes.json", "\"classes\"", "classes.json: not valid JSON (the top level is a string, not an object)"},
+		{"loot.json", " 7 ", "loot.json: not valid JSON (the top level is a number, not an object)"},
+		{"enemies.json", "null", "enemies.json: not valid JSON (the top level is null, not an object)"},
 		{"npcs.json", "", "npcs.json: not valid JSON ("},
 	};
 	for (const FCase& Case : Cases)
@@ -243,7 +246,8 @@ TEST(PackFieldReaderTest, OutOfRangeNumbersSaturate)
 	TArray<FString> Errors;
 	FRpgManifest Manifest;
 	ReadManifest(*Object, FRpgPackParseContext(Errors, "manifest.json"), Manifest);
-	EXPECT_TRUE(Errors.IsEmpty());
+	// The level cap saturates too, and is then refused as a count below one.
+	EXPECT_EQ(Errors, TArray<FString>{FString("manifest.json: 'level_cap' must be at least 1")});
 	EXPECT_EQ(Manifest.Seed, INT64_MAX);
 	EXPECT_EQ(Manifest.LevelCap, INT32_MIN);
 

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -135,6 +136,7 @@ struct FHttpTransfer
 	FParsedUrl Target;
 	std::string Url;
 	double TimeoutSeconds = 0.0;
+	uint64 MaxBodyBytes = 0;
 	bool bHasDeadline = false;
 	FClock::time_point Started;
 	FClock::time_point Deadline;
@@ -147,6 +149,7 @@ struct FHttpTransfer
 	bool bDone = false;
 	FClock::time_point Finished;
 	bool bGotResponse = false;
+	bool bTooLarge = false;
 	int Status = 0;
 	std::vector<std::pair<std::string, std::string>> Headers;
 	std::string Body;
@@ -204,6 +207,7 @@ void RunTransfer(const std::shared_ptr<FHttpTransfer>& T)
 	std::vector<std::pair<std::string, std::string>> Headers;
 	std::string Body;
 	std::string Error;
+	bool bTooLarge = false;
 	{
 		httplib::ClientImpl Client(T->Target.Host, T->Target.Port);
 		time_t Sec = 0;
@@ -214,12 +218,15 @@ void RunTransfer(const std::shared_ptr<FHttpTransfer>& T)
 		Client.set_write_timeout(Sec, Usec);
 		Client.set_socket_options([T](socket_t Socket) { T->AdoptSocket(Socket); });
 
-		bool bTooLarge = false;
 		bool bLate = false;
-		const uint64 MaxBytes = static_cast<uint64>(FHttpModule::MaxResponseBytes);
+		uint64 MaxBytes = static_cast<uint64>(FHttpModule::MaxResponseBytes);
 		httplib::Result Result = Client.Get(
 			T->Target.PathAndQuery, httplib::Headers(),
 			[&](const httplib::Response& Response) {
+				if (Response.status >= 200 && Response.status < 300)
+				{
+					MaxBytes = T->MaxBodyBytes;
+				}
 				if (Response.has_header("Content-Length") && std::strtoull(Response.get_header_value("Content-Length").c_str(), nullptr, 10) > MaxBytes)
 				{
 					bTooLarge = true;
@@ -253,7 +260,7 @@ void RunTransfer(const std::shared_ptr<FHttpTransfer>& T)
 		}
 		else if (bTooLarge)
 		{
-			Error = "the response is larger than " + std::to_string(MaxBytes >> 20) + " MB";
+			Error = "the response is larger than " + std::to_string(MaxBytes) + " bytes";
 		}
 		else if (bLate)
 		{
@@ -271,6 +278,7 @@ void RunTransfer(const std::shared_ptr<FHttpTransfer>& T)
 		T->SocketCopy = -1;
 	}
 	T->bGotResponse = bGot;
+	T->bTooLarge = bTooLarge;
 	T->Status = Status;
 	T->Headers = std::move(Headers);
 	T->Body = std::move(Body);
@@ -309,6 +317,9 @@ public:
 	void SetTimeout(float InTimeoutSecs) override { Timeout = InTimeoutSecs; }
 	void ClearTimeout() override { Timeout = 0.0f; }
 	float GetTimeout() const override { return Timeout; }
+	void SetMaxResponseBytes(int64 MaxBytes) override { MaxResponseBytes = std::clamp(MaxBytes, int64(0), FHttpModule::MaxResponseBytes); }
+	int64 GetMaxResponseBytes() const override { return MaxResponseBytes; }
+	bool WasResponseTooLarge() const override { return bResponseTooLarge; }
 	FHttpRequestCompleteDelegate& OnProcessRequestComplete() override { return OnComplete; }
 	bool ProcessRequest() override;
 	void CancelRequest() override;
@@ -321,6 +332,8 @@ public:
 	FString Url;
 	FString Verb = FString("GET");
 	float Timeout = 0.0f;
+	int64 MaxResponseBytes = FHttpModule::MaxResponseBytes;
+	bool bResponseTooLarge = false;
 	FHttpRequestCompleteDelegate OnComplete;
 	EHttpRequestStatus::Type Status = EHttpRequestStatus::NotStarted;
 	FHttpResponsePtr Response;
@@ -407,6 +420,7 @@ bool FHttpRequestImpl::ProcessRequest()
 	Transfer->Started = FClock::now();
 	Transfer->bHasDeadline = Timeout > 0.0f;
 	Transfer->TimeoutSeconds = Timeout;
+	Transfer->MaxBodyBytes = static_cast<uint64>(MaxResponseBytes);
 	Transfer->Deadline = Transfer->Started + std::chrono::duration_cast<FClock::duration>(std::chrono::duration<double>(Transfer->bHasDeadline ? Timeout : 0.0));
 
 	std::string Problem;
@@ -433,6 +447,7 @@ bool FHttpRequestImpl::ProcessRequest()
 
 	Active = Transfer;
 	Response.Reset();
+	bResponseTooLarge = false;
 	Status = EHttpRequestStatus::Processing;
 	Module.InFlight.push_back({shared_from_this(), Transfer});
 	if (!Problem.empty())
@@ -570,6 +585,7 @@ void FHttpModule::Tick()
 			else
 			{
 				UE_LOG(LogHttp, Warning, "HTTP request to %s failed: %s", *Request->Url, Transfer->Error.c_str());
+				Request->bResponseTooLarge = Transfer->bTooLarge;
 				Request->Status = EHttpRequestStatus::Failed_ConnectionError;
 			}
 		}

@@ -28,7 +28,7 @@ public:
 	// Client requests started and not yet completed or cancelled.
 	int32 GetNumRequestsInFlight() const;
 
-	// Largest response body accepted; a bigger one fails the request.
+	// Largest response body accepted; a bigger one fails the request. A request may set a lower limit.
 	static constexpr int64 MaxResponseBytes = int64(256) << 20;
 
 private:

@@ -2,6 +2,7 @@
 
 #include "AudioDevice.h"
 #include "AudioDeviceSubsystem.h"
+#include "CoreGlobals.h"
 #include "Engine/Canvas.h"
 #include "EnhancedPlayerInput.h"
 #include "Engine/GameInstance.h"
@@ -30,6 +31,7 @@ volatile std::sig_atomic_t GStopRequested = 0;
 void OnStopSignal(int)
 {
 	GStopRequested = 1;
+	RequestEngineExit();
 }
 
 void InstallSignalHandlers()

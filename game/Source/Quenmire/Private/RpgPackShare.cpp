@@ -11,6 +11,7 @@
 #include "Misc/MD5.h"
 #include "Misc/Paths.h"
 #include "Quenmire.h"
+#include "RpgPackManifest.h"
 #include "Serialization/JsonReader.h"
 #include "Serialization/JsonSerializer.h"
 
@@ -107,35 +108,6 @@ int32 FileIndexFrom(const FString* Text, int32 Count)
 
 std::optional<bool> GServingResult;
 } // namespace
-
-bool IsSafePackPath(const FString& Path)
-{
-	if (Path.Contains(":") || Path.Contains("\\") || Path.StartsWith("/"))
-	{
-		return false;
-	}
-	for (char C : Path.View())
-	{
-		const uint8 U = static_cast<uint8>(C);
-		if (U < 0x20 || U == 0x7F)
-		{
-			return false;
-		}
-	}
-	const TArray<FString> Pieces = PathPieces(Path);
-	if (Pieces.IsEmpty())
-	{
-		return false;
-	}
-	for (const FString& Piece : Pieces)
-	{
-		if (Piece.Equals("..") || Piece.Equals("_run", ESearchCase::IgnoreCase) || Piece.StartsWith("."))
-		{
-			return false;
-		}
-	}
-	return true;
-}
 
 TArray<FString> ListPackFiles(const FString& Folder)
 {
@@ -267,6 +239,23 @@ bool StartServingPack(const FString& PackDirectory, const FRpgPack& Pack, int32 
 	return true;
 }
 
+namespace
+{
+// What Linux file systems take: a name of up to 255 bytes in a path of up to 4095.
+bool IsNameTooLong(const FString& LocalPath)
+{
+	if (LocalPath.Len() > 4095)
+	{
+		return true;
+	}
+	TArray<FString> Names;
+	LocalPath.ParseIntoArray(Names, "/", true);
+	return Names.ContainsByPredicate([](const FString& Name) { return Name.Len() > 255; });
+}
+
+static_assert(MaxPackFileBytes <= FHttpModule::MaxResponseBytes, "a pack file must fit in one HTTP answer");
+} // namespace
+
 FRpgPackDownload::FRpgPackDownload(const FString& InHost, int32 InPort, FName InPackId, const FString& InPackTitle, FRpgPackDownloadComplete InOnComplete)
 	: Host(InHost)
 	, Port(InPort)
@@ -292,10 +281,10 @@ FRpgPackDownload::~FRpgPackDownload()
 void FRpgPackDownload::Start()
 {
 	UE_LOG(LogQuenmire, Log, "Asking %s for its pack %s", *Host, *PackId.ToString());
-	SendRequest(FString("/pack/manifest"), &FRpgPackDownload::OnManifestResponse, 30.0f);
+	SendRequest(FString("/pack/manifest"), &FRpgPackDownload::OnManifestResponse, 30.0f, FHttpModule::MaxResponseBytes);
 }
 
-void FRpgPackDownload::SendRequest(const FString& Path, FResponseHandler Handler, float TimeoutSeconds)
+void FRpgPackDownload::SendRequest(const FString& Path, FResponseHandler Handler, float TimeoutSeconds, int64 MaxBodyBytes)
 {
 	// Without an owner the completion could never find this download, and the player would wait forever.
 	check(!weak_from_this().expired());
@@ -304,6 +293,7 @@ void FRpgPackDownload::SendRequest(const FString& Path, FResponseHandler Handler
 	NewRequest->SetURL(FString::Printf("http://%s:%d%s", *HostPart, Port, *Path));
 	NewRequest->SetVerb(FString("GET"));
 	NewRequest->SetTimeout(TimeoutSeconds);
+	NewRequest->SetMaxResponseBytes(MaxBodyBytes);
 	std::weak_ptr<FRpgPackDownload> Weak = weak_from_this();
 	NewRequest->OnProcessRequestComplete().BindLambda([Weak, Handler](FHttpRequestPtr, FHttpResponsePtr Response, bool bConnected) {
 		// Held for the whole step, so the owner may let go of the download from inside OnComplete.
@@ -323,43 +313,33 @@ void FRpgPackDownload::OnManifestResponse(FHttpResponsePtr Response, bool bConne
 		Finish(false, FString::Printf("Couldn't download the host's pack from %s (TCP port %d).\nThe host may need to forward TCP %d on their router as well as UDP %d, or copy the pack to this PC.", *Host, Port, Port, Port));
 		return;
 	}
-	TSharedPtr<FJsonObject> Manifest;
-	const TArray<TSharedPtr<FJsonValue>>* Files = nullptr;
-	if (!FJsonSerializer::Deserialize(TJsonReaderFactory<>::Create(Response->GetContentAsString()), Manifest) || !Manifest.IsValid() || !Manifest->TryGetArrayField("files", Files) || !Files)
+	FRpgPackManifest Manifest;
+	FString Failure;
+	if (!ReadPackManifest(Response->GetContentAsString(), PackId, Manifest, Failure))
 	{
-		Finish(false, FString("The host's list of pack files didn't make sense."));
+		Finish(false, Failure);
 		return;
 	}
-	FString HostPackId;
-	Manifest->TryGetStringField("pack_id", HostPackId);
-	if (!HostPackId.Equals(PackId.ToString(), ESearchCase::IgnoreCase))
+	for (const FString& OddPath : Manifest.OddPaths)
 	{
-		Finish(false, FString("The host now offers a different pack. Join again."));
-		return;
+		UE_LOG(LogQuenmire, Warning, "Skipping a pack file with an odd name: %s", *OddPath);
 	}
 
-	TArray<FString> Listed;
-	for (const TSharedPtr<FJsonValue>& Value : *Files)
+	TSet<FString> Listed;
+	for (FRpgPackFileEntry& Entry : Manifest.Files)
 	{
-		const TSharedPtr<FJsonObject>* EntryObject = nullptr;
-		if (!Value.IsValid() || !Value->TryGetObject(EntryObject) || !EntryObject || !EntryObject->IsValid())
-		{
-			continue;
-		}
-		FRpgPackFileEntry Entry;
-		FString RawPath;
-		(*EntryObject)->TryGetNumberField("i", Entry.Index);
-		(*EntryObject)->TryGetStringField("path", RawPath);
-		(*EntryObject)->TryGetNumberField("size", Entry.Size);
-		(*EntryObject)->TryGetStringField("md5", Entry.Md5);
-
 		FString Local;
-		if (!IsSafePackPath(RawPath) || !JoinPackPath(Folder, RawPath, Local))
+		if (!JoinPackPath(Folder, Entry.Path, Local))
 		{
-			UE_LOG(LogQuenmire, Warning, "Skipping a pack file with an odd name: %s", *RawPath);
+			UE_LOG(LogQuenmire, Warning, "Skipping a pack file with an odd name: %s", *Entry.Path);
 			continue;
 		}
-		Entry.Path = FString::Join(PathPieces(RawPath), "/");
+		// Checked now rather than when the write fails, which would only say the disk may be full.
+		if (IsNameTooLong(Local))
+		{
+			Finish(false, FString::Printf("Couldn't save %s (the name is too long)", *Local));
+			return;
+		}
 		Listed.Add(Entry.Path);
 
 		TArray<uint8> Bytes;
@@ -368,13 +348,13 @@ void FRpgPackDownload::OnManifestResponse(FHttpResponsePtr Response, bool bConne
 		if (!bKeep)
 		{
 			BytesTotal = SaturatingAdd(BytesTotal, Entry.Size);
-			Queue.Add(Entry);
+			Queue.Add(std::move(Entry));
 		}
 	}
 
 	for (const FString& Existing : ListPackFiles(Folder))
 	{
-		if (Listed.ContainsByPredicate([&Existing](const FString& Path) { return Path.Equals(Existing, ESearchCase::IgnoreCase); }))
+		if (Listed.Contains(Existing))
 		{
 			continue;
 		}
@@ -386,7 +366,7 @@ void FRpgPackDownload::OnManifestResponse(FHttpResponsePtr Response, bool bConne
 	}
 
 	bManifestDone = true;
-	UE_LOG(LogQuenmire, Log, "Host's pack: %d files, %d to download (%.1f MB) into %s", Files->Num(), Queue.Num(), static_cast<double>(BytesTotal) / BytesPerMegabyte, *Folder);
+	UE_LOG(LogQuenmire, Log, "Host's pack: %d files, %d to download (%.1f MB) into %s", Manifest.NumListed, Queue.Num(), static_cast<double>(BytesTotal) / BytesPerMegabyte, *Folder);
 	NextFile();
 }
 
@@ -397,7 +377,8 @@ void FRpgPackDownload::NextFile()
 		Finish(true, Folder);
 		return;
 	}
-	SendRequest(FString::Printf("/pack/file?i=%d", Queue[Cursor].Index), &FRpgPackDownload::OnFileResponse, 900.0f);
+	// A body is never taken in past the size the manifest declares.
+	SendRequest(FString::Printf("/pack/file?i=%d", Queue[Cursor].Index), &FRpgPackDownload::OnFileResponse, 900.0f, Queue[Cursor].Size);
 }
 
 void FRpgPackDownload::OnFileResponse(FHttpResponsePtr Response, bool bConnected)
@@ -407,6 +388,11 @@ void FRpgPackDownload::OnFileResponse(FHttpResponsePtr Response, bool bConnected
 		return;
 	}
 	const FRpgPackFileEntry Entry = Queue[Cursor];
+	if (!bConnected && Request.IsValid() && Request->WasResponseTooLarge())
+	{
+		Finish(false, FString::Printf("%s from the host's pack arrived damaged. Join again to try again.", *Entry.Path));
+		return;
+	}
 	if (!bConnected || !Response.IsValid() || Response->GetResponseCode() != 200)
 	{
 		Finish(false, FString::Printf("Downloading the host's pack stopped at %s. Join again to carry on.", *Entry.Path));

@@ -92,7 +92,8 @@ public:
 private:
 	using FResponseHandler = void (FRpgPackDownload::*)(FHttpResponsePtr Response, bool bConnected);
 
-	void SendRequest(const FString& Path, FResponseHandler Handler, float TimeoutSeconds);
+	// The transfer ends as soon as the body passes MaxBodyBytes.
+	void SendRequest(const FString& Path, FResponseHandler Handler, float TimeoutSeconds, int64 MaxBodyBytes);
 	void OnManifestResponse(FHttpResponsePtr Response, bool bConnected);
 	void NextFile();
 	void OnFileResponse(FHttpResponsePtr Response, bool bConnected);

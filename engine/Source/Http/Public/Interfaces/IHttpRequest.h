@@ -46,6 +46,13 @@ public:
 	virtual void SetTimeout(float InTimeoutSecs) = 0;
 	virtual void ClearTimeout() = 0;
 	virtual float GetTimeout() const = 0;
+	// The longest body of a successful (2xx) answer the request takes in: FHttpModule::MaxResponseBytes
+	// unless set lower (a larger value counts as that); other answers, such as an error page, keep the
+	// module's limit. A Content-Length above the limit, or a body that grows past it, ends the transfer at
+	// once; the completion then gets no response and WasResponseTooLarge answers true.
+	virtual void SetMaxResponseBytes(int64 MaxBytes) = 0;
+	virtual int64 GetMaxResponseBytes() const = 0;
+	virtual bool WasResponseTooLarge() const = 0;
 
 	virtual FHttpRequestCompleteDelegate& OnProcessRequestComplete() = 0;
 

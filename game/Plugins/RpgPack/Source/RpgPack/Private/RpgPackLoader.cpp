@@ -1,5 +1,6 @@
 #include "RpgPackLoader.h"
 
+#include "CoreGlobals.h"
 #include "HAL/FileManager.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
@@ -7,13 +8,40 @@
 #include "Serialization/JsonReader.h"
 #include "Serialization/JsonSerializer.h"
 
+#include <cmath>
+#include <limits>
+
 namespace
 {
 constexpr int32 SupportedSchemaVersion = 1;
 
 void AddMissingField(const FRpgPackParseContext& Context, const char* KindWord, const FString& Key)
 {
-	AddPackError(Context, FString::Printf("missing or invalid %s field '%s'", KindWord, *Key));
+	AddPackErrorLazily(Context, [&] { return FString::Printf("missing or invalid %s field '%s'", KindWord, *Key); });
+}
+
+bool HasControlCharacter(const FString& Text)
+{
+	for (const char C : Text.View())
+	{
+		const uint8 U = static_cast<uint8>(C);
+		if (U < 0x20 || U == 0x7F)
+		{
+			return true;
+		}
+	}
+	return false;
+}
+
+// The name of Text, or the none name after a problem when it holds a control character.
+FName CheckedName(const FRpgPackParseContext& Context, const FString& Key, const FString& Text)
+{
+	if (HasControlCharacter(Text))
+	{
+		AddPackErrorLazily(Context, [&] { return FString::Printf("'%s' must not contain control characters", *Key); });
+		return FName();
+	}
+	return FName(Text);
 }
 
 float ToFloat(double Value)
@@ -30,16 +58,25 @@ double ElementAsNumber(const TSharedPtr<FJsonValue>& Value)
 
 FRpgPackParseContext FRpgPackParseContext::Child(const FString& Key) const
 {
-	return FRpgPackParseContext(Errors, Path + "/" + Key);
+	FRpgPackParseContext Context(Errors, Path + "/" + Key);
+	Context.Problems = Problems;
+	return Context;
 }
 
 FRpgPackParseContext FRpgPackParseContext::Element(const FString& Key, int32 Index) const
 {
-	return FRpgPackParseContext(Errors, Path + FString::Printf("/%s/%d", *Key, Index));
+	FRpgPackParseContext Context(Errors, Path + FString::Printf("/%s/%d", *Key, Index));
+	Context.Problems = Problems;
+	return Context;
 }
 
 void AddPackError(const FRpgPackParseContext& Context, const FString& Message)
 {
+	if (Context.Problems)
+	{
+		Context.Problems->AddWith([&] { return FString::Printf("%s: %s", *Context.Path, *Message); });
+		return;
+	}
 	Context.Errors.Add(FString::Printf("%s: %s", *Context.Path, *Message));
 }
 
@@ -59,7 +96,7 @@ FString ReadPackString(const FRpgPackParseContext& Context, const FJsonObject& O
 
 FName ReadPackName(const FRpgPackParseContext& Context, const FJsonObject& Object, const FString& Key, bool bRequired)
 {
-	return FName(ReadPackString(Context, Object, Key, bRequired));
+	return CheckedName(Context, Key, ReadPackString(Context, Object, Key, bRequired));
 }
 
 double ReadPackNumber(const FRpgPackParseContext& Context, const FJsonObject& Object, const FString& Key, bool bRequired, double Default)
@@ -124,11 +161,16 @@ TArray<FName> ReadPackNameArray(const FRpgPackParseContext& Context, const FJson
 		FString Text;
 		if (Element.IsValid() && Element->TryGetString(Text))
 		{
-			Names.Add(FName(Text));
+			// A refused name is skipped like an element that is not a string.
+			const FName Name = CheckedName(Context, Key, Text);
+			if (!Name.IsNone() || Text.IsEmpty())
+			{
+				Names.Add(Name);
+			}
 		}
 		else
 		{
-			AddPackError(Context, FString::Printf("'%s' must contain only strings", *Key));
+			AddPackErrorLazily(Context, [&] { return FString::Printf("'%s' must contain only strings", *Key); });
 		}
 	}
 	return Names;
@@ -160,30 +202,60 @@ FLinearColor ReadPackTint(const FString& Hex)
 	return FLinearColor(FColor::FromHex(Hex));
 }
 
+namespace
+{
+// What the parser's "not an object" leaves unsaid.
+const char* TopLevelText(EJson Type)
+{
+	switch (Type)
+	{
+	case EJson::Array: return "the top level is an array, not an object";
+	case EJson::String: return "the top level is a string, not an object";
+	case EJson::Number: return "the top level is a number, not an object";
+	case EJson::Boolean: return "the top level is true or false, not an object";
+	case EJson::Null: return "the top level is null, not an object";
+	default: return "the top level is not an object";
+	}
+}
+} // namespace
+
 TSharedPtr<FJsonObject> ReadPackJsonFile(const FString& PackDir, const FString& FileName, TArray<FString>& OutErrors)
+{
+	FRpgPackProblems Problems(OutErrors);
+	return ReadPackJsonFile(PackDir, FileName, Problems);
+}
+
+TSharedPtr<FJsonObject> ReadPackJsonFile(const FString& PackDir, const FString& FileName, FRpgPackProblems& OutProblems)
 {
 	const FString Path = FPaths::Combine(PackDir, FileName);
 	// Refuse an oversized file before reading it into memory; the parser would refuse its text anyway.
 	const int64 Size = IFileManager::Get().FileSize(*Path);
 	if (Size > FJsonSerializer::MaxTextBytes)
 	{
-		OutErrors.Add(FString::Printf("%s: not valid JSON (text larger than %d bytes)", *FileName, static_cast<int64>(FJsonSerializer::MaxTextBytes)));
+		OutProblems.Add(FString::Printf("%s: not valid JSON (text larger than %d bytes)", *FileName, static_cast<int64>(FJsonSerializer::MaxTextBytes)));
 		return nullptr;
 	}
 	FString Text;
 	if (!FFileHelper::LoadFileToString(Text, *Path))
 	{
-		OutErrors.Add(FString::Printf("%s: file is missing or unreadable", *FileName));
+		OutProblems.Add(FString::Printf("%s: file is missing or unreadable", *FileName));
 		return nullptr;
 	}
 	const TSharedRef<TJsonReader<>> Reader = TJsonReaderFactory<>::Create(Text);
-	TSharedPtr<FJsonObject> Object;
-	if (!FJsonSerializer::Deserialize(Reader, Object) || !Object.IsValid())
+	Text.Empty();
+	TSharedPtr<FJsonValue> Value;
+	if (!FJsonSerializer::Deserialize(Reader, Value) || !Value.IsValid())
 	{
-		OutErrors.Add(FString::Printf("%s: not valid JSON (%s)", *FileName, *Reader->GetErrorMessage()));
+		OutProblems.Add(FString::Printf("%s: not valid JSON (%s)", *FileName, *Reader->GetErrorMessage()));
 		return nullptr;
 	}
-	return Object;
+	const TSharedPtr<FJsonObject>* Object = nullptr;
+	if (Value->Type != EJson::Object || !Value->TryGetObject(Object) || !Object || !Object->IsValid())
+	{
+		OutProblems.Add(FString::Printf("%s: not valid JSON (%s)", *FileName, TopLevelText(Value->Type)));
+		return nullptr;
+	}
+	return *Object;
 }
 
 void ReadManifest(const FJsonObject& Object, const FRpgPackParseContext& Context, FRpgManifest& OutManifest)
@@ -192,10 +264,16 @@ void ReadManifest(const FJsonObject& Object, const FRpgPackParseContext& Context
 	OutManifest.SchemaVersion = SaturatingToInt32(ReadPackNumber(Context, Object, "schema_version", true, 0.0));
 	OutManifest.Title = ReadPackString(Context, Object, "title", true);
 	OutManifest.Seed = SaturatingToInt64(ReadPackNumber(Context, Object, "seed", true, 0.0));
-	OutManifest.LevelCap = SaturatingToInt32(ReadPackNumber(Context, Object, "level_cap", true, 0.0));
+	// NaN marks a missing level_cap, which stores 0 after its one problem.
+	const double LevelCap = ReadPackNumber(Context, Object, "level_cap", true, std::numeric_limits<double>::quiet_NaN());
+	OutManifest.LevelCap = SaturatingToInt32(LevelCap);
 	if (OutManifest.SchemaVersion != SupportedSchemaVersion)
 	{
 		AddPackError(Context, FString::Printf("schema_version %d is not supported (runtime supports %d)", OutManifest.SchemaVersion, SupportedSchemaVersion));
+	}
+	if (!std::isnan(LevelCap) && OutManifest.LevelCap < 1)
+	{
+		AddPackError(Context, "'level_cap' must be at least 1");
 	}
 }
 
@@ -471,57 +549,87 @@ void ReadQuest(TArray<FRpgQuestDef>& OutArray, const FJsonObject& Object, const 
 
 namespace
 {
+// A stop request ends the load before the next file; the files not read make the load fail.
+bool StopBefore(const FString& FileName, FRpgPackProblems& Problems)
+{
+	if (!IsEngineExitRequested())
+	{
+		return false;
+	}
+	Problems.Add(FString::Printf("%s: not read, the game is stopping", *FileName));
+	return true;
+}
+
+// Each reader gives false, reading nothing, when a stop request came before its file.
 template <typename TRecord>
-void ReadRecordFile(const FString& PackDir, const FString& FileName, const FString& ArrayKey, TArray<FString>& OutErrors, TArray<TRecord>& OutArray,
+bool ReadRecordFile(const FString& PackDir, const FString& FileName, const FString& ArrayKey, FRpgPackProblems& Problems, TArray<TRecord>& OutArray,
 	void (*ElementReader)(TArray<TRecord>&, const FJsonObject&, const FRpgPackParseContext&))
 {
-	if (const TSharedPtr<FJsonObject> Object = ReadPackJsonFile(PackDir, FileName, OutErrors))
+	if (StopBefore(FileName, Problems))
 	{
-		ReadPackObjectArray(FRpgPackParseContext(OutErrors, FileName), *Object, ArrayKey, OutArray, ElementReader);
+		return false;
 	}
+	if (const TSharedPtr<FJsonObject> Object = ReadPackJsonFile(PackDir, FileName, Problems))
+	{
+		ReadPackObjectArray(FRpgPackParseContext(Problems, FileName), *Object, ArrayKey, OutArray, ElementReader);
+	}
+	return true;
 }
 
 template <typename TRecord>
-void ReadOptionalRecordFile(const FString& PackDir, const FString& FileName, const FString& ArrayKey, TArray<FString>& OutErrors, TArray<TRecord>& OutArray,
+bool ReadOptionalRecordFile(const FString& PackDir, const FString& FileName, const FString& ArrayKey, FRpgPackProblems& Problems, TArray<TRecord>& OutArray,
 	void (*ElementReader)(TArray<TRecord>&, const FJsonObject&, const FRpgPackParseContext&))
 {
-	if (FPaths::FileExists(FPaths::Combine(PackDir, FileName)))
+	return !FPaths::FileExists(FPaths::Combine(PackDir, FileName)) || ReadRecordFile(PackDir, FileName, ArrayKey, Problems, OutArray, ElementReader);
+}
+
+template <typename TObject>
+bool ReadObjectFile(const FString& PackDir, const FString& FileName, FRpgPackProblems& Problems, TObject& OutObject,
+	void (*Reader)(const FJsonObject&, const FRpgPackParseContext&, TObject&))
+{
+	if (StopBefore(FileName, Problems))
 	{
-		ReadRecordFile(PackDir, FileName, ArrayKey, OutErrors, OutArray, ElementReader);
+		return false;
 	}
+	if (const TSharedPtr<FJsonObject> Object = ReadPackJsonFile(PackDir, FileName, Problems))
+	{
+		Reader(*Object, FRpgPackParseContext(Problems, FileName), OutObject);
+	}
+	return true;
+}
+
+// Reads every file in the driver's order; false when a stop request ended it early.
+bool ReadPackFiles(const FString& PackDir, FRpgPack& OutPack, FRpgPackProblems& Problems)
+{
+	return ReadObjectFile(PackDir, "manifest.json", Problems, OutPack.Manifest, &ReadManifest)
+		&& ReadObjectFile(PackDir, "world_bible.json", Problems, OutPack.World, &ReadWorldBible)
+		&& ReadObjectFile(PackDir, "progression.json", Problems, OutPack.XpToNext, &ReadProgression)
+		&& ReadRecordFile(PackDir, "abilities.json", "abilities", Problems, OutPack.Abilities, &ReadAbility)
+		&& ReadRecordFile(PackDir, "classes.json", "classes", Problems, OutPack.Classes, &ReadClass)
+		&& ReadRecordFile(PackDir, "enemies.json", "enemies", Problems, OutPack.Enemies, &ReadEnemy)
+		&& ReadRecordFile(PackDir, "items.json", "items", Problems, OutPack.Items, &ReadItem)
+		&& ReadRecordFile(PackDir, "loot.json", "loot_tables", Problems, OutPack.LootTables, &ReadLootTable)
+		&& ReadOptionalRecordFile(PackDir, "world_map.json", "regions", Problems, OutPack.Map, &ReadMapRegion)
+		&& ReadOptionalRecordFile(PackDir, "npcs.json", "npcs", Problems, OutPack.Npcs, &ReadNpc)
+		&& ReadOptionalRecordFile(PackDir, "quests.json", "quests", Problems, OutPack.Quests, &ReadQuest);
 }
 } // namespace
 
 bool LoadPackFromDirectory(const FString& PackDir, FRpgPack& OutPack, TArray<FString>& OutErrors)
 {
-	const int32 ErrorsBefore = OutErrors.Num();
+	int64 ProblemCount = 0;
+	return LoadPackFromDirectory(PackDir, OutPack, OutErrors, ProblemCount);
+}
+
+bool LoadPackFromDirectory(const FString& PackDir, FRpgPack& OutPack, TArray<FString>& OutErrors, int64& OutProblemCount)
+{
 	OutPack = FRpgPack();
-
-	if (const TSharedPtr<FJsonObject> Manifest = ReadPackJsonFile(PackDir, "manifest.json", OutErrors))
+	FRpgPackProblems Problems(OutErrors);
+	if (ReadPackFiles(PackDir, OutPack, Problems) && Problems.Num() == 0)
 	{
-		ReadManifest(*Manifest, FRpgPackParseContext(OutErrors, "manifest.json"), OutPack.Manifest);
+		ValidatePack(OutPack, Problems);
 	}
-	if (const TSharedPtr<FJsonObject> World = ReadPackJsonFile(PackDir, "world_bible.json", OutErrors))
-	{
-		ReadWorldBible(*World, FRpgPackParseContext(OutErrors, "world_bible.json"), OutPack.World);
-	}
-	if (const TSharedPtr<FJsonObject> Progression = ReadPackJsonFile(PackDir, "progression.json", OutErrors))
-	{
-		ReadProgression(*Progression, FRpgPackParseContext(OutErrors, "progression.json"), OutPack.XpToNext);
-	}
-	ReadRecordFile(PackDir, "abilities.json", "abilities", OutErrors, OutPack.Abilities, &ReadAbility);
-	ReadRecordFile(PackDir, "classes.json", "classes", OutErrors, OutPack.Classes, &ReadClass);
-	ReadRecordFile(PackDir, "enemies.json", "enemies", OutErrors, OutPack.Enemies, &ReadEnemy);
-	ReadRecordFile(PackDir, "items.json", "items", OutErrors, OutPack.Items, &ReadItem);
-	ReadRecordFile(PackDir, "loot.json", "loot_tables", OutErrors, OutPack.LootTables, &ReadLootTable);
-
-	ReadOptionalRecordFile(PackDir, "world_map.json", "regions", OutErrors, OutPack.Map, &ReadMapRegion);
-	ReadOptionalRecordFile(PackDir, "npcs.json", "npcs", OutErrors, OutPack.Npcs, &ReadNpc);
-	ReadOptionalRecordFile(PackDir, "quests.json", "quests", OutErrors, OutPack.Quests, &ReadQuest);
-
-	if (OutErrors.Num() == ErrorsBefore)
-	{
-		ValidatePack(OutPack, OutErrors);
-	}
-	return OutErrors.Num() == ErrorsBefore;
+	Problems.Finish();
+	OutProblemCount = Problems.Num();
+	return OutProblemCount == 0;
 }

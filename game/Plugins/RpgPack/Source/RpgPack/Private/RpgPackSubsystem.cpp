@@ -89,13 +89,16 @@ void URpgPackSubsystem::Initialize(FSubsystemCollectionBase& Collection)
 bool URpgPackSubsystem::LoadPack(const FString& PackDir, TArray<FString>& OutErrors)
 {
 	FRpgPack Fresh;
-	if (!LoadPackFromDirectory(PackDir, Fresh, OutErrors))
+	const int32 EarlierEntries = OutErrors.Num();
+	int64 ProblemCount = 0;
+	if (!LoadPackFromDirectory(PackDir, Fresh, OutErrors, ProblemCount))
 	{
+		// The list holds only the first problems and a line counting the rest; the count is of them all.
 		for (const FString& Error : OutErrors)
 		{
 			UE_LOG(LogRpgPack, Error, "%s", *Error);
 		}
-		UE_LOG(LogRpgPack, Error, "Game Pack at %s failed to load (%d errors); keeping the previous pack.", *PackDir, OutErrors.Num());
+		UE_LOG(LogRpgPack, Error, "Game Pack at %s failed to load (%d errors); keeping the previous pack.", *PackDir, EarlierEntries + ProblemCount);
 		return false;
 	}
 

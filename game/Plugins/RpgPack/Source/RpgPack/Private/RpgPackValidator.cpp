@@ -22,6 +22,13 @@ FString IdText(const FName& Id)
 
 void ValidatePack(const FRpgPack& Pack, TArray<FString>& OutErrors)
 {
+	FRpgPackProblems Problems(OutErrors);
+	ValidatePack(Pack, Problems);
+	Problems.Finish();
+}
+
+void ValidatePack(const FRpgPack& Pack, FRpgPackProblems& Problems)
+{
 	const TSet<FName> AbilityIds = CollectIds(Pack.Abilities);
 	const TSet<FName> ItemIds = CollectIds(Pack.Items);
 	const TSet<FName> LootTableIds = CollectIds(Pack.LootTables);
@@ -33,7 +40,7 @@ void ValidatePack(const FRpgPack& Pack, TArray<FString>& OutErrors)
 		{
 			if (!AbilityIds.Contains(Ability.AbilityId))
 			{
-				OutErrors.Add(FString::Printf("classes.json: class '%s' uses unknown ability '%s'", *IdText(Class.Id), *IdText(Ability.AbilityId)));
+				Problems.AddWith([&] { return FString::Printf("classes.json: class '%s' uses unknown ability '%s'", *IdText(Class.Id), *IdText(Ability.AbilityId)); });
 			}
 		}
 	}
@@ -44,18 +51,18 @@ void ValidatePack(const FRpgPack& Pack, TArray<FString>& OutErrors)
 		{
 			if (!AbilityIds.Contains(AbilityId))
 			{
-				OutErrors.Add(FString::Printf("enemies.json: enemy '%s' uses unknown ability '%s'", *IdText(Enemy.Id), *IdText(AbilityId)));
+				Problems.AddWith([&] { return FString::Printf("enemies.json: enemy '%s' uses unknown ability '%s'", *IdText(Enemy.Id), *IdText(AbilityId)); });
 			}
 		}
 		if (!LootTableIds.Contains(Enemy.LootTable))
 		{
-			OutErrors.Add(FString::Printf("enemies.json: enemy '%s' uses unknown loot table '%s'", *IdText(Enemy.Id), *IdText(Enemy.LootTable)));
+			Problems.AddWith([&] { return FString::Printf("enemies.json: enemy '%s' uses unknown loot table '%s'", *IdText(Enemy.Id), *IdText(Enemy.LootTable)); });
 		}
 		for (const FName& RegionId : Enemy.RegionIds)
 		{
 			if (!RegionIds.Contains(RegionId))
 			{
-				OutErrors.Add(FString::Printf("enemies.json: enemy '%s' is in unknown region '%s'", *IdText(Enemy.Id), *IdText(RegionId)));
+				Problems.AddWith([&] { return FString::Printf("enemies.json: enemy '%s' is in unknown region '%s'", *IdText(Enemy.Id), *IdText(RegionId)); });
 			}
 		}
 	}
@@ -64,7 +71,7 @@ void ValidatePack(const FRpgPack& Pack, TArray<FString>& OutErrors)
 	{
 		if (!Item.OnUseAbility.IsNone() && !AbilityIds.Contains(Item.OnUseAbility))
 		{
-			OutErrors.Add(FString::Printf("items.json: item '%s' uses unknown ability '%s'", *IdText(Item.Id), *IdText(Item.OnUseAbility)));
+			Problems.AddWith([&] { return FString::Printf("items.json: item '%s' uses unknown ability '%s'", *IdText(Item.Id), *IdText(Item.OnUseAbility)); });
 		}
 	}
 
@@ -74,7 +81,7 @@ void ValidatePack(const FRpgPack& Pack, TArray<FString>& OutErrors)
 		{
 			if (!ItemIds.Contains(Entry.ItemId))
 			{
-				OutErrors.Add(FString::Printf("loot.json: table '%s' drops unknown item '%s'", *IdText(Table.Id), *IdText(Entry.ItemId)));
+				Problems.AddWith([&] { return FString::Printf("loot.json: table '%s' drops unknown item '%s'", *IdText(Table.Id), *IdText(Entry.ItemId)); });
 			}
 		}
 	}
@@ -83,7 +90,7 @@ void ValidatePack(const FRpgPack& Pack, TArray<FString>& OutErrors)
 	{
 		if (!RegionIds.Contains(Entry.RegionId))
 		{
-			OutErrors.Add(FString::Printf("world_map.json: unknown region '%s'", *IdText(Entry.RegionId)));
+			Problems.AddWith([&] { return FString::Printf("world_map.json: unknown region '%s'", *IdText(Entry.RegionId)); });
 		}
 	}
 
@@ -103,7 +110,7 @@ void ValidatePack(const FRpgPack& Pack, TArray<FString>& OutErrors)
 	{
 		if (!RegionIds.Contains(Npc.RegionId))
 		{
-			OutErrors.Add(FString::Printf("npcs.json: '%s' lives in unknown region '%s'", *IdText(Npc.Id), *IdText(Npc.RegionId)));
+			Problems.AddWith([&] { return FString::Printf("npcs.json: '%s' lives in unknown region '%s'", *IdText(Npc.Id), *IdText(Npc.RegionId)); });
 		}
 	}
 
@@ -114,28 +121,28 @@ void ValidatePack(const FRpgPack& Pack, TArray<FString>& OutErrors)
 		const FString QuestId = IdText(Quest.Id);
 		if (!NpcIds.Contains(Quest.Giver) || !NpcIds.Contains(Quest.TurnIn))
 		{
-			OutErrors.Add(FString::Printf("quests.json: quest '%s' is given or handed in by someone not in npcs.json", *QuestId));
+			Problems.AddWith([&] { return FString::Printf("quests.json: quest '%s' is given or handed in by someone not in npcs.json", *QuestId); });
 		}
 		if (!Quest.Requires.IsNone() && !QuestIds.Contains(Quest.Requires))
 		{
-			OutErrors.Add(FString::Printf("quests.json: quest '%s' requires unknown quest '%s'", *QuestId, *IdText(Quest.Requires)));
+			Problems.AddWith([&] { return FString::Printf("quests.json: quest '%s' requires unknown quest '%s'", *QuestId, *IdText(Quest.Requires)); });
 		}
 		if (!Quest.RewardItem.IsNone() && !ItemIds.Contains(Quest.RewardItem))
 		{
-			OutErrors.Add(FString::Printf("quests.json: quest '%s' rewards unknown item '%s'", *QuestId, *IdText(Quest.RewardItem)));
+			Problems.AddWith([&] { return FString::Printf("quests.json: quest '%s' rewards unknown item '%s'", *QuestId, *IdText(Quest.RewardItem)); });
 		}
 		for (const FRpgQuestObjective& Objective : Quest.Objectives)
 		{
 			const TSet<FName>& Targets = Objective.Type == Kill ? EnemyIds : (Objective.Type == Talk ? NpcIds : PlaceIds);
 			if (!Targets.Contains(Objective.Target))
 			{
-				OutErrors.Add(FString::Printf("quests.json: quest '%s' has a %s objective with unknown target '%s'", *QuestId, *IdText(Objective.Type), *IdText(Objective.Target)));
+				Problems.AddWith([&] { return FString::Printf("quests.json: quest '%s' has a %s objective with unknown target '%s'", *QuestId, *IdText(Objective.Type), *IdText(Objective.Target)); });
 			}
 		}
 	}
 
 	if (Pack.XpToNext.Num() + 1 != Pack.Manifest.LevelCap)
 	{
-		OutErrors.Add(FString::Printf("progression.json: needs %d xp_to_next entries, has %d", static_cast<int64>(Pack.Manifest.LevelCap) - 1, Pack.XpToNext.Num()));
+		Problems.AddWith([&] { return FString::Printf("progression.json: needs %d xp_to_next entries, has %d", static_cast<int64>(Pack.Manifest.LevelCap) - 1, Pack.XpToNext.Num()); });
 	}
 }

@@ -2,25 +2,37 @@
 
 #include "CoreMinimal.h"
 #include "Dom/JsonObject.h"
+#include "RpgPackProblems.h"
 #include "RpgPackTypes.h"
 
 // Reads a Game Pack folder into one FRpgPack. Every content problem becomes one line of text,
 // "<key path>: <message>", appended to the caller's list; reading never stops at the first one.
 
 // Reads PackDir into OutPack (always overwritten) and appends problems to OutErrors. True when no
-// problem was added; the validator runs only when reading added none.
+// problem was added; the validator runs only when reading added none. At most
+// FRpgPackProblems::MaxKept problems are appended, then one line saying how many more there were;
+// OutProblemCount receives the number of all of them. A stop request (IsEngineExitRequested) ends the
+// load between files with a problem.
 bool LoadPackFromDirectory(const FString& PackDir, FRpgPack& OutPack, TArray<FString>& OutErrors);
+bool LoadPackFromDirectory(const FString& PackDir, FRpgPack& OutPack, TArray<FString>& OutErrors, int64& OutProblemCount);
 
 // Reads and parses one file of the folder; on failure appends exactly one problem and gives null.
 TSharedPtr<FJsonObject> ReadPackJsonFile(const FString& PackDir, const FString& FileName, TArray<FString>& OutErrors);
+TSharedPtr<FJsonObject> ReadPackJsonFile(const FString& PackDir, const FString& FileName, FRpgPackProblems& OutProblems);
 
-// Where a reader is while it reads one JSON value: the shared problem list and the key path.
+// Where a reader is while it reads one JSON value: the shared problem list and the key path. A context
+// made from a list keeps every problem; one made from an FRpgPackProblems keeps to its cap.
 struct FRpgPackParseContext
 {
 	TArray<FString>& Errors;
 	FString Path;
+	FRpgPackProblems* Problems = nullptr;
 
 	FRpgPackParseContext(TArray<FString>& InErrors, const FString& InPath) : Errors(InErrors), Path(InPath) {}
+	FRpgPackParseContext(FRpgPackProblems& InProblems, const FString& InPath) : Errors(InProblems.List), Path(InPath), Problems(&InProblems) {}
+
+	// Further problems are only counted, so their text need not be built.
+	bool IsFull() const { return Problems && Problems->IsFull(); }
 
 	// "<path>/<key>" for a nested object.
 	FRpgPackParseContext Child(const FString& Key) const;
@@ -29,8 +41,21 @@ struct FRpgPackParseContext
 };
 
 void AddPackError(const FRpgPackParseContext& Context, const FString& Message);
+// AddPackError with the message that Make gives, built only when the problem will be kept.
+template <typename TMake>
+void AddPackErrorLazily(const FRpgPackParseContext& Context, TMake&& Make)
+{
+	if (Context.Problems)
+	{
+		Context.Problems->AddWith([&] { return FString::Printf("%s: %s", *Context.Path, *Make()); });
+		return;
+	}
+	AddPackError(Context, Make());
+}
 
-// Field readers. Problems carry the context's path; the key is named inside the message.
+// Field readers. Problems carry the context's path; the key is named inside the message. A name holding
+// a control character is refused (it would be cut short or garble the text it is shown in) and reads as
+// the none name.
 FString ReadPackString(const FRpgPackParseContext& Context, const FJsonObject& Object, const FString& Key, bool bRequired);
 FName ReadPackName(const FRpgPackParseContext& Context, const FJsonObject& Object, const FString& Key, bool bRequired);
 double ReadPackNumber(const FRpgPackParseContext& Context, const FJsonObject& Object, const FString& Key, bool bRequired, double Default);
