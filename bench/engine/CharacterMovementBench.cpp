@@ -3,16 +3,13 @@
 // BM_CharacterMovement ticks a world of real characters (AI-possessed, input through the pawn);
 // BM_CharacterMovementSolver runs the movement solver alone over the collision scene.
 
-#include "AIController.h"
 #include "Collision/CharacterMovementCore.h"
-#include "Components/CapsuleComponent.h"
-#include "Engine/World.h"
-#include "GameFramework/Character.h"
-#include "GameFramework/CharacterMovementComponent.h"
+#include "WalkingCrowd.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace
@@ -21,7 +18,7 @@ constexpr int32 GridX = 121;
 constexpr int32 GridY = 65;
 constexpr double Cell = 250.0;
 constexpr double MinY = -8000.0;
-constexpr float TickSeconds = 1.0f / 30.0f;
+using WalkingCrowd::TickSeconds;
 
 double GroundHeight(double X, double Y)
 {
@@ -60,23 +57,13 @@ FPhysicsBodyId AddGround(FPhysicsScene& Scene)
 	return GroundId;
 }
 
+const WalkingCrowd::FArea RegionArea{0.0, 30000.0, -8000.0, 8000.0, 500.0};
+
 FVector StartSpot(int32 k, int32 Count)
 {
-	const int32 Columns = static_cast<int32>(std::ceil(std::sqrt(Count * 2.0)));
-	const double X = 1000.0 + (k % Columns) * (28000.0 / Columns);
-	const double Y = -7000.0 + (k / Columns) * (14000.0 / FMath::Max(1, (Count + Columns - 1) / Columns));
-	return FVector(X, Y, GroundHeight(X, Y) + 100.0);
-}
-
-// Each walks a slow circle, turned back toward the middle near the region's rim.
-FVector Steering(double& Heading, const FVector& Location)
-{
-	Heading += 40.0 * TickSeconds;
-	if (Location.X < 500.0 || Location.X > 29500.0 || std::fabs(Location.Y) > 7500.0)
-	{
-		return (FVector(15000.0, 0.0, Location.Z) - Location).GetSafeNormal2D();
-	}
-	return FRotator(0, Heading, 0).Vector();
+	FVector Spot = WalkingCrowd::StartSpot(RegionArea, k, Count);
+	Spot.Z = GroundHeight(Spot.X, Spot.Y) + 100.0;
+	return Spot;
 }
 
 struct FCrowd
@@ -125,7 +112,7 @@ struct FCrowd
 		for (size_t k = 0; k < Capsules.size(); ++k)
 		{
 			FCharacterCapsule& C = Capsules[k];
-			const FVector Input = Steering(Headings[k], C.Location);
+			const FVector Input = WalkingCrowd::Steering(RegionArea, Headings[k], C.Location);
 			SimulateCharacterMovement(Scene, Settings, States[k], C, Input, TickSeconds, -980.0f);
 			Scene.SetBodyTransform(Bodies[k], FTransform(C.Rotation, C.Location));
 		}
@@ -136,62 +123,32 @@ struct FCrowd
 struct FWorldCrowd
 {
 	UWorld* World = nullptr;
-	TArray<ACharacter*> Characters;
-	std::vector<double> Headings;
+	std::unique_ptr<WalkingCrowd::FCrowd> Crowd;
 
 	explicit FWorldCrowd(int32 Count)
 	{
 		World = UWorld::CreateWorld(nullptr, NM_Standalone);
 		World->BeginPlay();
 		AddGround(*World->GetPhysicsScene());
-		for (int32 k = 0; k < Count; ++k)
-		{
-			ACharacter* Character = World->SpawnActor<ACharacter>(StartSpot(k, Count), FRotator());
-			Character->GetCapsuleComponent()->InitCapsuleSize(42.0f, 96.0f);
-			Character->GetCapsuleComponent()->SetCollisionResponseToChannel(ECC_WorldStatic, ECR_Ignore);
-			UCharacterMovementComponent* Movement = Character->GetCharacterMovement();
-			Movement->bOrientRotationToMovement = true;
-			Movement->RotationRate = FRotator(0, 720, 0);
-			Character->bUseControllerRotationYaw = false;
-			World->SpawnActor<AAIController>(FVector(), FRotator())->Possess(Character);
-			Characters.Add(Character);
-			Headings.push_back(k * 137.5);
-		}
-		for (int32 t = 0; t < 30; ++t)
-		{
-			Tick();
-		}
+		Crowd = std::make_unique<WalkingCrowd::FCrowd>(World, RegionArea, Count, GroundHeight);
 	}
 	~FWorldCrowd()
 	{
+		Crowd.reset();
 		World->CleanupWorld();
 		delete World;
-	}
-
-	void Tick()
-	{
-		for (int32 k = 0; k < Characters.Num(); ++k)
-		{
-			Characters[k]->AddMovementInput(Steering(Headings[static_cast<size_t>(k)], Characters[k]->GetActorLocation()), 1.0f);
-		}
-		World->Tick(LEVELTICK_All, TickSeconds);
 	}
 };
 } // namespace
 
 static void BM_CharacterMovement(benchmark::State& State)
 {
-	FWorldCrowd Crowd(static_cast<int32>(State.range(0)));
+	FWorldCrowd World(static_cast<int32>(State.range(0)));
 	for (auto _ : State)
 	{
-		Crowd.Tick();
+		World.Crowd->Tick();
 	}
-	int32 Walking = 0;
-	for (ACharacter* Character : Crowd.Characters)
-	{
-		Walking += Character->GetCharacterMovement()->IsMovingOnGround() ? 1 : 0;
-	}
-	State.counters["walking"] = Walking;
+	State.counters["walking"] = World.Crowd->NumWalking();
 	State.SetItemsProcessed(State.iterations() * State.range(0));
 }
 BENCHMARK(BM_CharacterMovement)->Arg(1)->Arg(30)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cstring>
+#include <limits>
 
 using namespace WorldTestPacks;
 
@@ -183,21 +185,35 @@ TEST(TerrainQueries, IndexedHeightsEqualThePlainWalk)
 				Mismatches += std::memcmp(&A, &B, sizeof(float)) != 0 ? 1 : 0;
 			}
 		}
-		// And right at every flatten point's edge.
+		// Right at every flatten point's and every town's edge, in x, in y and aslant, and where y is no number.
+		auto Probe = [&](const FVector& Centre, double Radius, const std::initializer_list<double>& Scales)
+		{
+			for (const double Scale : Scales)
+			{
+				for (const FVector2D Dir : {FVector2D(1, 0), FVector2D(-1, 0), FVector2D(0, 1), FVector2D(0, -1), FVector2D(0.6, 0.8), FVector2D(-0.8, -0.6)})
+				{
+					const float X = static_cast<float>(Centre.X + Radius * Scale * Dir.X);
+					const float Y = static_cast<float>(Centre.Y + Radius * Scale * Dir.Y);
+					for (const float QY : {Y, NAN, -NAN, std::numeric_limits<float>::infinity()})
+					{
+						const float A = Indexed.HeightAt(X, QY);
+						const float B = Plain.HeightAt(X, QY);
+						Mismatches += std::memcmp(&A, &B, sizeof(float)) != 0 ? 1 : 0;
+					}
+				}
+			}
+		};
 		for (const FVector& P : Indexed.FlattenPoints)
 		{
-			for (const double Scale : {0.6, 1.0, 1.59999, 1.6, 1.60001})
-			{
-				const float X = static_cast<float>(P.X + P.Z * Scale);
-				const float Y = static_cast<float>(P.Y);
-				const float A = Indexed.HeightAt(X, Y);
-				const float B = Plain.HeightAt(X, Y);
-				Mismatches += std::memcmp(&A, &B, sizeof(float)) != 0 ? 1 : 0;
-			}
+			Probe(P, P.Z, {0.6, 1.0, 1.59999, 1.6, 1.60001});
+		}
+		for (const FRpgLayoutTown& Town : Indexed.Towns)
+		{
+			Probe(Town.Location, 1.0, {1080.0, 2600.0, 2750.0, 2879.9, 2880.0, 2880.1, 2880.2});
 		}
 		EXPECT_EQ(Mismatches, 0) << Count << " regions";
 	}
-	// A layout whose points changed after the index was made is answered by the plain walk.
+	// A layout whose points or towns changed after the index was made is answered by the plain walk.
 	FRpgWorldLayout Edited = FRpgWorldLayout::Make(Generated(2, 1), false);
 	FRpgWorldLayout Reference = Edited;
 	Edited.FlattenPoints.Add(FVector(9000.0, 0.0, 3000.0));
@@ -206,5 +222,45 @@ TEST(TerrainQueries, IndexedHeightsEqualThePlainWalk)
 	EXPECT_EQ(Edited.HeightAt(9000.0f, 100.0f), Reference.HeightAt(9000.0f, 100.0f));
 	Edited.BuildQueryIndex();
 	EXPECT_EQ(Edited.HeightAt(9000.0f, 100.0f), Reference.HeightAt(9000.0f, 100.0f));
+	FRpgLayoutTown& Town = Edited.Towns.AddDefaulted_GetRef();
+	Town.Location = FVector(9500.0, 0.0, 0.0);
+	Reference.Towns.Add(Town);
+	EXPECT_EQ(Edited.HeightAt(9000.0f, 100.0f), Reference.HeightAt(9000.0f, 100.0f));
+	EXPECT_NE(Edited.HeightAt(9000.0f, 100.0f), Edited.HeightAt(9000.0f, 4000.0f));
+	Edited.BuildQueryIndex();
+	EXPECT_EQ(Edited.HeightAt(9000.0f, 100.0f), Reference.HeightAt(9000.0f, 100.0f));
+}
+
+// The region index rounds as std::nearbyint does, in every rounding mode, halves and the far ends included.
+TEST(TerrainQueries, RegionIndexRoundsAsNearbyint)
+{
+	const FRpgWorldLayout L = ThreeRegions();
+	const int32 Last = L.Regions.Num() - 1;
+	auto Expected = [Last](float X)
+	{
+		const float Twice = (X + 6000.0f) * (1.0f / 15000.0f) - 0.5f;
+		return FMath::Clamp(SaturatingToInt32(static_cast<double>(std::nearbyint(Twice))) >> 1, 0, Last);
+	};
+	TArray<float> Xs = {NAN, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), 1e30f, -1e30f, 3e9f, -3e9f, 1.2e11f, -0.0f, 0.0f};
+	for (int32 k = -12; k <= 24; ++k)
+	{
+		// Where twice the fraction less a half is a half: the ties.
+		const float Tie = 15000.0f * static_cast<float>(k) + 9000.0f;
+		for (const float X : {Tie, std::nextafter(Tie, -1e9f), std::nextafter(Tie, 1e9f), Tie - 7500.0f})
+		{
+			Xs.Add(X);
+		}
+	}
+	int32 Mismatches = 0;
+	for (const int Mode : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO})
+	{
+		ASSERT_EQ(std::fesetround(Mode), 0);
+		for (const float X : Xs)
+		{
+			Mismatches += L.RegionIndexAt(X) == Expected(X) ? 0 : 1;
+		}
+		std::fesetround(FE_TONEAREST);
+	}
+	EXPECT_EQ(Mismatches, 0);
 }
 }

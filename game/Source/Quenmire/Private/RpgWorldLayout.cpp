@@ -147,13 +147,6 @@ TArray<const FRpgEnemyDef*> PickEnemiesForTag(const FRpgPack& Pack, FName Region
 	return Result;
 }
 
-float FRpgWorldLayout::RoadY(float X) const
-{
-	const bool bKnownPhase = QueryIndex.NumPoints >= 0 && std::memcmp(&QueryIndex.RoadPhase, &RoadPhase, sizeof(float)) == 0;
-	const float SinPhase = bKnownPhase ? QueryIndex.SinRoadPhase : std::sin(RoadPhase);
-	return (std::sin(X * (1.0f / 9000.0f) + RoadPhase) - SinPhase) * 1920.0f;
-}
-
 void FRpgWorldLayout::AddSite(int32 RegionIndex, float X, float Side, FName BossId)
 {
 	const float C = RoadY(X);

@@ -95,12 +95,13 @@ TArray<const FRpgEnemyDef*> PickEnemiesForTag(const FRpgPack& Pack, FName Region
 // A name fit to follow "of": a leading "The " (any case) becomes "the ".
 FString MakePlaceName(const FString& Text);
 
-// Derived from a layout by Make so that HeightAt need not walk every flatten point nor look biomes up:
-// the points whose reach touches each 4096-wide strip of x, in layout order, each point's flat height,
-// each region's relief and the sine of the road's phase. It is not part of the layout's format and gives
-// exactly the heights of the plain formula. Code that changes a finished layout's flatten points, noise
-// offset or regions calls BuildQueryIndex again; a layout without an index (or whose number of flatten
-// points no longer matches it) is answered by walking every point.
+// Derived from a layout by Make so that HeightAt need not walk every flatten point and town nor look
+// biomes up: a grid of 2048-unit squares, each with the flatten points and towns whose reach touches it,
+// in layout order; each point's flat height, each region's relief and the sine of the road's phase.
+// It is not part of the layout's format and gives exactly the heights of the plain formula. Code that
+// changes a finished layout's flatten points, towns, noise offset or regions calls BuildQueryIndex again;
+// a layout without an index (or whose number of flatten points or towns no longer matches it) is answered
+// by walking every point and town.
 struct FRpgLayoutQueryIndex
 {
 	float RoadPhase = 0.0f;
@@ -108,9 +109,16 @@ struct FRpgLayoutQueryIndex
 	TArray<FName> RegionBiomes;
 	TArray<float> RegionReliefs;
 	int32 NumPoints = -1;
-	double MinX = 0.0;
+	int32 NumTowns = -1;
+	double GridMinX = 0.0;
+	double GridMinY = 0.0;
+	int32 GridX = 0;
+	int32 GridY = 0;
+	// Per cell (row by row in y), where its points and its towns start; one more entry closes the last.
 	TArray<int32> CellStart;
 	TArray<int32> CellPoints;
+	TArray<int32> TownStart;
+	TArray<int32> CellTowns;
 	TArray<float> FlatHeight;
 };
 

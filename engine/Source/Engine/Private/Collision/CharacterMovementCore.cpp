@@ -1,5 +1,7 @@
 #include "Collision/CharacterMovementCore.h"
 
+#include <cstring>
+
 namespace
 {
 // The capsule hovers this far above its floor, so that sliding along it never starts in contact.
@@ -18,6 +20,26 @@ bool IsFiniteVector(const FVector& V)
 {
 	return !V.ContainsNaN();
 }
+
+bool SameBits(const FVector& A, const FVector& B)
+{
+	return std::memcmp(&A, &B, sizeof(FVector)) == 0;
+}
+
+// Everything a query reads from its parameters.
+bool SameQueryParams(const FCollisionQueryParams& A, const FCollisionQueryParams& B)
+{
+	return A.bFindInitialOverlaps == B.bFindInitialOverlaps && A.bIgnoreBlocks == B.bIgnoreBlocks && A.bIgnoreTouches == B.bIgnoreTouches && A.bTraceComplex == B.bTraceComplex && A.bReturnFaceIndex == B.bReturnFaceIndex && A.TraceTag == B.TraceTag && A.OwnerTag == B.OwnerTag && A.GetIgnoredActors() == B.GetIgnoredActors() && A.GetIgnoredComponents() == B.GetIgnoredComponents();
+}
+
+bool SameResponses(const FCollisionResponseParams& A, const FCollisionResponseParams& B)
+{
+	return std::memcmp(&A.CollisionResponse.EnumArray, &B.CollisionResponse.EnumArray, sizeof(A.CollisionResponse.EnumArray)) == 0;
+}
+
+// A floor search reaches no further sideways than the capsule's radius (and the shapes' margins); what
+// changes beyond this much more cannot touch it.
+constexpr double FloorSearchPad = 10.0;
 
 struct FMover
 {
@@ -200,7 +222,48 @@ struct FMover
 		return Hit.ImpactPoint.Z <= LowerHemisphereTop + 0.5;
 	}
 
+	FBox FloorSearchBox() const
+	{
+		const FVector Reach(C.Radius + FloorSearchPad, C.Radius + FloorSearchPad, 0.0);
+		return FBox(C.Location - Reach, C.Location + Reach);
+	}
+
+	bool CanReuseFloor(const FFloorSearchMemo& M) const
+	{
+		return M.bValid && M.Scene == &Scene && SameBits(M.Location, C.Location) && M.Radius == C.Radius && M.HalfHeight == C.HalfHeight && M.MaxStepHeight == S.MaxStepHeight && M.WalkableFloorZ == S.WalkableFloorZ && M.Channel == C.Channel && SameResponses(M.Responses, C.Responses) && SameQueryParams(M.Params, Params) && Scene.IsUnchangedSince(M.Stamp, FloorSearchBox());
+	}
+
 	void FindFloor(FFindFloorResult& Floor)
+	{
+		FFloorSearchMemo& Memo = State.FloorMemo;
+		if (CanReuseFloor(Memo))
+		{
+			Floor = Memo.Floor;
+			Memo.bLastReused = true;
+			return;
+		}
+		const FVector Start = C.Location;
+		SearchFloor(Floor);
+		Memo.bLastReused = false;
+		// Remembered only when the search left the capsule where it was (it may push it out of something).
+		Memo.bValid = SameBits(Start, C.Location);
+		if (Memo.bValid)
+		{
+			Memo.Scene = &Scene;
+			Memo.Stamp = Scene.GetChangeStamp();
+			Memo.Location = Start;
+			Memo.Radius = C.Radius;
+			Memo.HalfHeight = C.HalfHeight;
+			Memo.MaxStepHeight = S.MaxStepHeight;
+			Memo.WalkableFloorZ = S.WalkableFloorZ;
+			Memo.Channel = C.Channel;
+			Memo.Responses = C.Responses;
+			Memo.Params = Params;
+			Memo.Floor = Floor;
+		}
+	}
+
+	void SearchFloor(FFindFloorResult& Floor)
 	{
 		Floor.Clear();
 		// Swept with the straight part a little shorter, so a floor the capsule barely touches is

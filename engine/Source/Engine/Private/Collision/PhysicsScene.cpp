@@ -4,6 +4,7 @@
 #include "Collision/CapsuleTriangleSweep.h"
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -180,10 +181,69 @@ struct FPhysicsScene::FImpl
 	std::unordered_map<FPhysicsBodyId, std::unique_ptr<FBody>> Bodies;
 	FPhysicsBodyId NextId = 1;
 
+	// Change stamps: the latest change whose bounds touched each (hashed) square of the ground plan, and
+	// the latest that touched everything (a large body, a rebuilt tree: the order of equal hits may
+	// change). Every scene starts its stamps far beyond those of any scene before it.
+	static constexpr double StampCellWidth = 1024.0;
+	static constexpr int32 StampCells = 4096;
+	static constexpr int64 MaxStampedCells = 64;
+	mutable uint64 Stamp = 0;
+	mutable uint64 EverythingStamp = 0;
+	std::vector<uint64> CellStamps = std::vector<uint64>(StampCells, 0);
+
 	FImpl()
 	{
 		// Pairs are never wanted (queries only), so a moved body must not look for new ones.
 		Broadphase.m_deferedcollide = true;
+		static std::atomic<uint64> NextStampBase{0};
+		Stamp = NextStampBase.fetch_add(uint64(1) << 40) + (uint64(1) << 40);
+		EverythingStamp = Stamp;
+	}
+
+	// Visits the hashed squares under [Min, Max] in x and y; false (visiting none) when there are too many.
+	template <typename F>
+	static bool ForEachStampCell(double MinX, double MinY, double MaxX, double MaxY, F&& Visit)
+	{
+		const double X0 = std::floor(MinX / StampCellWidth), X1 = std::floor(MaxX / StampCellWidth);
+		const double Y0 = std::floor(MinY / StampCellWidth), Y1 = std::floor(MaxY / StampCellWidth);
+		if (!(X1 - X0 < MaxStampedCells && Y1 - Y0 < MaxStampedCells && X0 <= X1 && Y0 <= Y1) || !(std::fabs(X0) < 1e15 && std::fabs(Y0) < 1e15))
+		{
+			return false;
+		}
+		for (int64 y = static_cast<int64>(Y0); y <= static_cast<int64>(Y1); ++y)
+		{
+			for (int64 x = static_cast<int64>(X0); x <= static_cast<int64>(X1); ++x)
+			{
+				const uint64 H = (static_cast<uint64>(x) * 0x9E3779B97F4A7C15ull) ^ (static_cast<uint64>(y) * 0xC2B2AE3D27D4EB4Full);
+				Visit(static_cast<size_t>((H >> 32) % StampCells));
+			}
+		}
+		return true;
+	}
+
+	void MarkEverything() const { EverythingStamp = ++Stamp; }
+
+	// A change to what queries find within the element's bounds (as the broadphase holds them).
+	void MarkElement(const FBodyElement& E)
+	{
+		const btBroadphaseProxy* Proxy = E.bInWorld ? E.Object.getBroadphaseHandle() : nullptr;
+		if (!Proxy)
+		{
+			return;
+		}
+		const uint64 Now = ++Stamp;
+		if (!ForEachStampCell(Proxy->m_aabbMin.x(), Proxy->m_aabbMin.y(), Proxy->m_aabbMax.x(), Proxy->m_aabbMax.y(), [this, Now](size_t Cell) { CellStamps[Cell] = Now; }))
+		{
+			EverythingStamp = Now;
+		}
+	}
+
+	void MarkBody(const FBody& Body)
+	{
+		for (const auto& E : Body.Elements)
+		{
+			MarkElement(*E);
+		}
 	}
 
 	~FImpl()
@@ -206,6 +266,7 @@ struct FPhysicsScene::FImpl
 		{
 			Tree.optimizeTopDown();
 			TreeChanges = 0;
+			MarkEverything();
 		}
 	}
 
@@ -219,6 +280,7 @@ struct FPhysicsScene::FImpl
 	{
 		if (E.bInWorld)
 		{
+			MarkElement(E);
 			World.removeCollisionObject(&E.Object);
 			++TreeChanges;
 			E.bInWorld = false;
@@ -349,6 +411,7 @@ struct FPhysicsScene::FImpl
 			World.addCollisionObject(&E.Object, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
 			++TreeChanges;
 			E.bInWorld = true;
+			MarkElement(E);
 		}
 	}
 
@@ -430,6 +493,8 @@ bool FPhysicsScene::SetBodyTransform(FPhysicsBodyId Id, const FTransform& WorldT
 		return false;
 	}
 	const bool bScaleChanged = WorldTransform.Scale3D != Body->Desc.Transform.Scale3D;
+	// The same place again changes nothing a query could see.
+	const bool bSame = !bScaleChanged && WorldTransform.Translation == Body->Desc.Transform.Translation && WorldTransform.Rotation == Body->Desc.Transform.Rotation;
 	Body->Desc.Transform = WorldTransform;
 	if (bScaleChanged)
 	{
@@ -443,10 +508,18 @@ bool FPhysicsScene::SetBodyTransform(FPhysicsBodyId Id, const FTransform& WorldT
 			continue;
 		}
 		const FTransform T = FImpl::ElementWorldTransform(*Body, *E);
+		if (!bSame)
+		{
+			Impl->MarkElement(*E);
+		}
 		E->Object.setWorldTransform(ToBt(T.Rotation, T.Translation));
 		if (E->bInWorld)
 		{
 			Impl->World.updateSingleAabb(&E->Object);
+			if (!bSame)
+			{
+				Impl->MarkElement(*E);
+			}
 		}
 	}
 	return true;
@@ -491,6 +564,7 @@ bool FPhysicsScene::SetBodyCollision(FPhysicsBodyId Id, ECollisionEnabled::Type 
 		return false;
 	}
 	const bool bQueryChanged = CollisionEnabledHasQuery(Enabled) != CollisionEnabledHasQuery(Body->Desc.CollisionEnabled);
+	Impl->MarkBody(*Body);
 	Body->Desc.CollisionEnabled = Enabled;
 	Body->Desc.ObjectType = ObjectType;
 	Body->Desc.Responses = Responses;
@@ -515,6 +589,7 @@ bool FPhysicsScene::SetBodyResponseToChannel(FPhysicsBodyId Id, ECollisionChanne
 		return false;
 	}
 	Body->Desc.Responses.SetResponse(Channel, Response);
+	Impl->MarkBody(*Body);
 	return true;
 }
 
@@ -527,6 +602,7 @@ bool FPhysicsScene::SetBodyOwner(FPhysicsBodyId Id, AActor* Owner, UPrimitiveCom
 	}
 	Body->Desc.Owner = Owner;
 	Body->Desc.Component = Component;
+	Impl->MarkBody(*Body);
 	return true;
 }
 
@@ -1573,4 +1649,24 @@ bool FPhysicsScene::ComputePenetrationAdjustment(FVector& OutAdjustment, const F
 		OutAdjustment += Push;
 	}
 	return bPenetrating;
+}
+
+uint64 FPhysicsScene::GetChangeStamp() const
+{
+	return Impl->Stamp;
+}
+
+bool FPhysicsScene::IsUnchangedSince(uint64 Stamp, const FBox& Box) const
+{
+	// A query now would first rebuild a tree grown out of balance.
+	Impl->PrepareForQuery();
+	if (Stamp < Impl->EverythingStamp || Stamp > Impl->Stamp || !Box.IsValid || Box.Min.ContainsNaN() || Box.Max.ContainsNaN())
+	{
+		return false;
+	}
+	bool bUnchanged = true;
+	const bool bVisited = FPhysicsScene::FImpl::ForEachStampCell(Box.Min.X, Box.Min.Y, Box.Max.X, Box.Max.Y, [this, Stamp, &bUnchanged](size_t Cell) {
+		bUnchanged = bUnchanged && Impl->CellStamps[Cell] <= Stamp;
+	});
+	return bVisited && bUnchanged;
 }

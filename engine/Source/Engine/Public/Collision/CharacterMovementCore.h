@@ -50,6 +50,26 @@ struct FFindFloorResult
 	void Clear() { *this = FFindFloorResult(); }
 };
 
+// The last floor a full search found, with everything that search depended on: the same search from the
+// same place over a scene unchanged around it finds the same floor, so it is not made again.
+struct FFloorSearchMemo
+{
+	bool bValid = false;
+	// Whether the last floor search was answered from here.
+	bool bLastReused = false;
+	const FPhysicsScene* Scene = nullptr;
+	uint64 Stamp = 0;
+	FVector Location;
+	double Radius = 0.0;
+	double HalfHeight = 0.0;
+	float MaxStepHeight = 0.0f;
+	float WalkableFloorZ = 0.0f;
+	ECollisionChannel Channel = ECC_Pawn;
+	FCollisionResponseParams Responses;
+	FCollisionQueryParams Params;
+	FFindFloorResult Floor;
+};
+
 // The part of the movement state that carries from tick to tick.
 struct FCharacterMovementState
 {
@@ -60,6 +80,7 @@ struct FCharacterMovementState
 	// The acceleration input asked for during the last tick (input x MaxAcceleration).
 	FVector Acceleration;
 	FFindFloorResult CurrentFloor;
+	FFloorSearchMemo FloorMemo;
 };
 
 // The moving capsule and how it meets the world: its object type as the channel, its responses, and

@@ -120,6 +120,13 @@ public:
 	// contacts, a few rounds). False when nothing blocks the shape where it is; OutAdjustment is then zero.
 	bool ComputePenetrationAdjustment(FVector& OutAdjustment, const FVector& Pos, const FQuat& Rot, ECollisionChannel TraceChannel, const FCollisionShape& CollisionShape, const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam, const FCollisionResponseParams& ResponseParam = FCollisionResponseParams::DefaultResponseParam) const;
 
+	// What a query can find changes with every body that is added, removed, moved or changed: the stamp
+	// grows with each such change. IsUnchangedSince is true only when nothing that a query within Box
+	// (x and y; any z) could meet has changed since the stamp, so that the same query would give the same
+	// answer again. A stamp of another scene is never unchanged.
+	uint64 GetChangeStamp() const;
+	bool IsUnchangedSince(uint64 Stamp, const FBox& Box) const;
+
 	struct FImpl;
 
 private:
