@@ -14,6 +14,7 @@
 #include "GameFramework/PlayerStart.h"
 #include "GameFramework/PlayerState.h"
 #include "Kismet/GameplayStatics.h"
+#include "NetTestHelpers.h"
 
 namespace
 {
@@ -298,12 +299,13 @@ TEST(FrameworkTest, TravelHappensAfterTheFrame)
 	UWorld* First = Game.World();
 	EXPECT_EQ(First->GetNetMode(), NM_Standalone);
 	EXPECT_EQ(First->URL.Port, 8008) << "a URL without a port takes the game's";
-	UGameplayStatics::OpenLevel(First, FName("Template"), true, "listen?port=9000");
+	const int32 Port = FreePort();
+	UGameplayStatics::OpenLevel(First, FName("Template"), true, FString::Printf("listen?port=%d", Port));
 	EXPECT_EQ(Game.World(), First);
 	Game.GameInstance->Tick(0.1f);
 	ASSERT_NE(Game.World(), nullptr);
 	EXPECT_EQ(Game.World()->GetNetMode(), NM_ListenServer);
-	EXPECT_EQ(Game.World()->URL.Port, 9000);
+	EXPECT_EQ(Game.World()->URL.Port, Port);
 	EXPECT_EQ(UGameplayStatics::GetCurrentLevelName(Game.World()), "Template");
 }
 

@@ -20,6 +20,36 @@
 #include <memory>
 #include <thread>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+// A loopback port that is free for UDP (the game) and TCP (the pack share) alike. Every network test
+// takes its ports from here: fixed ones collide with parallel test processes.
+inline int32 FreePort()
+{
+	for (int32 Attempt = 0; Attempt < 50; ++Attempt)
+	{
+		const int Udp = ::socket(AF_INET, SOCK_DGRAM, 0);
+		sockaddr_in Address{};
+		Address.sin_family = AF_INET;
+		Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		socklen_t Length = sizeof(Address);
+		::bind(Udp, reinterpret_cast<sockaddr*>(&Address), sizeof(Address));
+		::getsockname(Udp, reinterpret_cast<sockaddr*>(&Address), &Length);
+		const int Tcp = ::socket(AF_INET, SOCK_STREAM, 0);
+		const bool bFree = ::bind(Tcp, reinterpret_cast<sockaddr*>(&Address), sizeof(Address)) == 0;
+		::close(Tcp);
+		::close(Udp);
+		if (bFree)
+		{
+			return ntohs(Address.sin_port);
+		}
+	}
+	ADD_FAILURE() << "no free port";
+	return 0;
+}
+
 // A record carried by replicated arrays and remote calls.
 struct FNetTestItem
 {

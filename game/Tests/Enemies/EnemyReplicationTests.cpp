@@ -1,22 +1,13 @@
-#include "Engine/GameInstance.h"
-#include "Engine/ProjectSettings.h"
 #include "Engine/World.h"
-#include "EngineUtils.h"
 #include "GameFramework/GameModeBase.h"
-#include "HttpModule.h"
-#include "Kismet/GameplayStatics.h"
 #include "Materials/MaterialInstanceDynamic.h"
 #include "Misc/Paths.h"
 #include "RpgEnemyCharacter.h"
 #include "RpgGameState.h"
 #include "RpgPackSubsystem.h"
+#include "NetTestHelpers.h"
 
 #include <gtest/gtest.h>
-
-#include <chrono>
-#include <functional>
-#include <memory>
-#include <thread>
 
 class AEnemyReplicationTestMode : public AGameModeBase
 {
@@ -28,58 +19,29 @@ public:
 
 namespace
 {
-// One copy of the game in this process, with the sample pack loaded.
-struct FEnemyCopy
+// Loads the sample pack into the copy, as the game does before play.
+void LoadSamplePack(FNetCopy& Copy)
 {
-	std::unique_ptr<UGameInstance> GameInstance;
+	TArray<FString> Errors;
+	const FString Sample = FPaths::ConvertRelativePathToFull(FPaths::Combine(FPaths::ProjectDir(), "..", "packs", "sample"));
+	ASSERT_TRUE(Copy.GameInstance->GetSubsystem<URpgPackSubsystem>()->LoadPack(Sample, Errors));
+}
 
-	FEnemyCopy()
-	{
-		GameInstance.reset(NewObject<UGameInstance>());
-		FProjectSettings Settings;
-		Settings.GameDefaultMap = "/Game/Maps/Template";
-		Settings.ServerDefaultMap = Settings.GameDefaultMap;
-		Settings.GlobalDefaultGameMode = "EnemyReplicationTestMode";
-		GameInstance->SetProjectSettings(Settings);
-		GameInstance->Init();
-		TArray<FString> Errors;
-		const FString Sample = FPaths::ConvertRelativePathToFull(FPaths::Combine(FPaths::ProjectDir(), "..", "packs", "sample"));
-		EXPECT_TRUE(Packs()->LoadPack(Sample, Errors));
-	}
-	~FEnemyCopy() { GameInstance->Shutdown(); }
-
-	UWorld* World() const { return GameInstance->GetWorld(); }
-	URpgPackSubsystem* Packs() const { return GameInstance->GetSubsystem<URpgPackSubsystem>(); }
-	ARpgEnemyCharacter* FindEnemy(FName Id) const
-	{
-		for (TActorIterator<ARpgEnemyCharacter> It(World()); It; ++It)
-		{
-			if (It->EnemyId == Id)
-			{
-				return *It;
-			}
-		}
-		return nullptr;
-	}
-};
-
-bool Pump(const TArray<FEnemyCopy*>& Copies, const std::function<bool()>& Done, double MaxSeconds = 5.0)
+const FRpgPack& PackOf(const FNetCopy& Copy)
 {
-	const auto Start = std::chrono::steady_clock::now();
-	while (std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count() < MaxSeconds)
+	return Copy.GameInstance->GetSubsystem<URpgPackSubsystem>()->Pack;
+}
+
+ARpgEnemyCharacter* FindEnemy(const FNetCopy& Copy, FName Id)
+{
+	for (ARpgEnemyCharacter* Enemy : Copy.All<ARpgEnemyCharacter>())
 	{
-		for (FEnemyCopy* Copy : Copies)
+		if (Enemy->EnemyId == Id)
 		{
-			Copy->GameInstance->Tick(1.0f / 30.0f);
+			return Enemy;
 		}
-		FHttpModule::Get().Tick();
-		if (Done())
-		{
-			return true;
-		}
-		std::this_thread::sleep_for(std::chrono::milliseconds(1));
 	}
-	return Done();
+	return nullptr;
 }
 
 FLinearColor TintOf(const ARpgEnemyCharacter* Enemy)
@@ -95,40 +57,40 @@ FLinearColor TintOf(const ARpgEnemyCharacter* Enemy)
 
 TEST(EnemyReplicationTest, ClientsDressEnemiesFromTheirOwnPack)
 {
-	constexpr int32 Port = 17961;
-	FEnemyCopy Host;
-	const TArray<FRpgEnemyDef>& Enemies = Host.Packs()->Pack.Enemies;
+	FNetCopy Host;
+	LoadSamplePack(Host);
+	const TArray<FRpgEnemyDef>& Enemies = PackOf(Host).Enemies;
 	ASSERT_GE(Enemies.Num(), 2);
 	const FRpgEnemyDef& Known = Enemies[0];
 	const FRpgEnemyDef& Unknown = Enemies[1];
-	FString Error;
-	ASSERT_TRUE(Host.GameInstance->LoadMap("/Game/Maps/Template", FString::Printf("?listen?port=%d", Port), Error)) << *Error;
+	const int32 Port = FreePort();
+	ASSERT_TRUE(Host.Host(Port, "EnemyReplicationTestMode"));
 	for (const FRpgEnemyDef* Def : {&Known, &Unknown})
 	{
 		ARpgEnemyCharacter* Enemy = Host.World()->SpawnActor<ARpgEnemyCharacter>(FVector(500.0, 300.0 * (Def == &Known ? 1 : -1), 400.0), FRotator::ZeroRotator);
 		ASSERT_NE(Enemy, nullptr);
 		Enemy->ApplyEnemyDefAtLevel(*Def, 3);
 	}
-	const ARpgEnemyCharacter* HostEnemy = Host.FindEnemy(Known.Id);
+	const ARpgEnemyCharacter* HostEnemy = FindEnemy(Host, Known.Id);
 	ASSERT_NE(HostEnemy, nullptr);
 
-	FEnemyCopy Client;
+	FNetCopy Client;
+	LoadSamplePack(Client);
 	// This client's pack lacks the second enemy.
-	Client.Packs()->EnemyIndexById.Remove(Unknown.Id);
-	ASSERT_TRUE(Client.GameInstance->LoadDefaultMap(Error)) << *Error;
-	UGameplayStatics::OpenLevel(Client.World(), FName(FString::Printf("127.0.0.1:%d", Port)), true, "RpgVersion=alpha1");
+	Client.GameInstance->GetSubsystem<URpgPackSubsystem>()->EnemyIndexById.Remove(Unknown.Id);
+	Client.Join(Port);
 	ASSERT_TRUE(Pump({&Host, &Client}, [&] {
-		return Client.World() && Client.World()->GetNetMode() == NM_Client && Client.FindEnemy(Known.Id) && Client.FindEnemy(Unknown.Id) &&
-			!Client.FindEnemy(Known.Id)->GetDisplayName().IsEmpty();
-	}));
-	const ARpgEnemyCharacter* Dressed = Client.FindEnemy(Known.Id);
+		return Client.World() && Client.World()->GetNetMode() == NM_Client && FindEnemy(Client, Known.Id) && FindEnemy(Client, Unknown.Id) &&
+			!FindEnemy(Client, Known.Id)->GetDisplayName().IsEmpty();
+	}, 5.0));
+	const ARpgEnemyCharacter* Dressed = FindEnemy(Client, Known.Id);
 	EXPECT_EQ(Dressed->GetDisplayName(), Known.Name);
 	EXPECT_EQ(Dressed->Behaviour, Known.Behaviour);
 	EXPECT_EQ(Dressed->GetActorScale3D(), HostEnemy->GetActorScale3D());
 	EXPECT_EQ(TintOf(Dressed), TintOf(HostEnemy));
 	EXPECT_FALSE(Dressed->HasAuthority());
 
-	const ARpgEnemyCharacter* Plain = Client.FindEnemy(Unknown.Id);
+	const ARpgEnemyCharacter* Plain = FindEnemy(Client, Unknown.Id);
 	EXPECT_TRUE(Plain->GetDisplayName().IsEmpty()) << "the plain default look";
 	EXPECT_EQ(Plain->BodyMaterial, nullptr);
 }

@@ -1,13 +1,8 @@
-#include "Engine/GameInstance.h"
-#include "Engine/ProjectSettings.h"
 #include "Engine/World.h"
-#include "EngineUtils.h"
 #include "GameFramework/GameModeBase.h"
-#include "Kismet/GameplayStatics.h"
 #include "Logging/LogMacros.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
-#include "Net/NetDriver.h"
 #include "RpgEffectBurst.h"
 #include "RpgGameMode.h"
 #include "RpgGameState.h"
@@ -16,14 +11,11 @@
 #include "HttpServerModule.h"
 #include "RpgPackShare.h"
 #include "RpgPackSubsystem.h"
+#include "NetTestHelpers.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
-#include <functional>
-#include <memory>
-#include <thread>
 
 // A host's game mode whose game state is the game's own.
 class AGameStateTestMode : public AGameModeBase
@@ -41,83 +33,51 @@ FString SamplePack()
 	return FPaths::ConvertRelativePathToFull(FPaths::Combine(FPaths::ProjectDir(), "..", "packs", "sample"));
 }
 
-// One copy of the game in this process.
-struct FCopy
+ARpgGameState* GameStateOf(const FNetCopy& Copy)
 {
-	std::unique_ptr<UGameInstance> GameInstance;
-
-	FCopy()
-	{
-		GameInstance.reset(NewObject<UGameInstance>());
-		FProjectSettings Settings;
-		Settings.GameDefaultMap = "/Game/Maps/Template";
-		Settings.ServerDefaultMap = Settings.GameDefaultMap;
-		Settings.GlobalDefaultGameMode = "GameStateTestMode";
-		GameInstance->SetProjectSettings(Settings);
-		GameInstance->Init();
-	}
-	~FCopy() { GameInstance->Shutdown(); }
-
-	UWorld* World() const { return GameInstance->GetWorld(); }
-	ARpgGameState* GameState() const { return World() ? World()->GetGameState<ARpgGameState>() : nullptr; }
-	URpgPackSubsystem* Packs() const { return GameInstance->GetSubsystem<URpgPackSubsystem>(); }
-
-	bool LoadPack(const FString& Folder) const
-	{
-		TArray<FString> Errors;
-		return Packs()->LoadPack(Folder, Errors);
-	}
-	// A listen server that publishes the world of its loaded pack (or none, with PackError).
-	void Host(int32 Port, const FString& PackError = FString())
-	{
-		FString Error;
-		ASSERT_TRUE(GameInstance->LoadMap("/Game/Maps/Template", FString::Printf("?listen?port=%d", Port), Error)) << *Error;
-		ASSERT_NE(GameState(), nullptr);
-		const FRpgWorldLayout Layout = Packs()->bLoaded ? FRpgWorldLayout::Make(Packs()->Pack, false) : FRpgWorldLayout();
-		GameState()->SetWorldLayout(Layout, Layout.Regions.IsEmpty(), PackError);
-	}
-	void Join(int32 Port)
-	{
-		FString Error;
-		ASSERT_TRUE(GameInstance->LoadDefaultMap(Error)) << *Error;
-		UGameplayStatics::OpenLevel(World(), FName(FString::Printf("127.0.0.1:%d", Port)), true, "RpgVersion=alpha1");
-	}
-	int32 CountBursts() const
-	{
-		int32 Count = 0;
-		for (TActorIterator<ARpgEffectBurst> It(World()); It; ++It)
-		{
-			++Count;
-		}
-		return Count;
-	}
-};
-
-// Ticks the copies in turn until Done says so or a few seconds pass.
-bool Pump(const TArray<FCopy*>& Copies, const std::function<bool()>& Done, double MaxSeconds = 5.0)
-{
-	const auto Start = std::chrono::steady_clock::now();
-	while (std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count() < MaxSeconds)
-	{
-		for (FCopy* Copy : Copies)
-		{
-			Copy->GameInstance->Tick(1.0f / 30.0f);
-		}
-		FHttpModule::Get().Tick();
-		if (Done())
-		{
-			return true;
-		}
-		std::this_thread::sleep_for(std::chrono::milliseconds(1));
-	}
-	return Done();
+	return Copy.World() ? Copy.World()->GetGameState<ARpgGameState>() : nullptr;
 }
 
-bool Joined(const FCopy& Client)
+URpgPackSubsystem* PacksOf(const FNetCopy& Copy)
 {
-	const UWorld* World = Client.World();
-	return World && World->GetNetMode() == NM_Client && Client.GameState() && Client.GameState()->bServerReady;
+	return Copy.GameInstance->GetSubsystem<URpgPackSubsystem>();
 }
+
+bool LoadPack(const FNetCopy& Copy, const FString& Folder)
+{
+	TArray<FString> Errors;
+	return PacksOf(Copy)->LoadPack(Folder, Errors);
+}
+
+// A listen server on a free port that publishes the world of its loaded pack (or none, with PackError).
+// Gives the port, or 0 when it can't host.
+int32 HostWorld(FNetCopy& Copy, const FString& PackError = FString())
+{
+	const int32 Port = FreePort();
+	if (!Copy.Host(Port, "GameStateTestMode") || !GameStateOf(Copy))
+	{
+		ADD_FAILURE() << "no game state on the host";
+		return 0;
+	}
+	const FRpgWorldLayout Layout = PacksOf(Copy)->bLoaded ? FRpgWorldLayout::Make(PacksOf(Copy)->Pack, false) : FRpgWorldLayout();
+	GameStateOf(Copy)->SetWorldLayout(Layout, Layout.Regions.IsEmpty(), PackError);
+	return Port;
+}
+
+// The template level on its own, with the game's game state.
+void PlayStandalone(FNetCopy& Copy)
+{
+	FString Error;
+	ASSERT_TRUE(Copy.GameInstance->LoadMap("/Game/Maps/Template", "?game=GameStateTestMode", Error)) << *Error;
+	ASSERT_NE(GameStateOf(Copy), nullptr);
+}
+
+bool Joined(const FNetCopy& Client)
+{
+	return Client.World() && Client.World()->GetNetMode() == NM_Client && GameStateOf(Client) && GameStateOf(Client)->bServerReady;
+}
+
+constexpr double Patience = 5.0;
 
 // A copy of the sample pack whose manifest carries another seed.
 class FReseededPack
@@ -152,96 +112,105 @@ private:
 
 TEST(GameStateWorldTest, AClientWithTheSamePackBuildsTheSameWorld)
 {
-	FCopy HostCopy;
-	ASSERT_TRUE(HostCopy.LoadPack(SamplePack()));
-	HostCopy.Host(17941);
-	EXPECT_TRUE(HostCopy.GameState()->bWorldBuilt);
-	EXPECT_FALSE(HostCopy.GameState()->PackId.IsNone());
+	FNetCopy HostCopy;
+	ASSERT_TRUE(LoadPack(HostCopy, SamplePack()));
+	const int32 Port = HostWorld(HostCopy);
+	ASSERT_NE(Port, 0);
+	EXPECT_TRUE(GameStateOf(HostCopy)->bWorldBuilt);
+	EXPECT_FALSE(GameStateOf(HostCopy)->PackId.IsNone());
 
-	FCopy Client;
-	ASSERT_TRUE(Client.LoadPack(SamplePack()));
-	Client.Join(17941);
-	ASSERT_TRUE(Pump({&HostCopy, &Client}, [&] { return Joined(Client) && Client.GameState()->bWorldBuilt; }));
-	EXPECT_EQ(Client.GameState()->Layout.Seed, HostCopy.GameState()->Layout.Seed);
-	EXPECT_EQ(Client.GameState()->PackId, HostCopy.GameState()->PackId);
-	EXPECT_TRUE(Client.GameState()->GetPackStatusText().IsEmpty());
+	FNetCopy Client;
+	ASSERT_TRUE(LoadPack(Client, SamplePack()));
+	Client.Join(Port);
+	ASSERT_TRUE(Pump({&HostCopy, &Client}, [&] { return Joined(Client) && GameStateOf(Client)->bWorldBuilt; }, Patience));
+	EXPECT_EQ(GameStateOf(Client)->Layout.Seed, GameStateOf(HostCopy)->Layout.Seed);
+	EXPECT_EQ(GameStateOf(Client)->PackId, GameStateOf(HostCopy)->PackId);
+	EXPECT_TRUE(GameStateOf(Client)->GetPackStatusText().IsEmpty());
 }
 
 TEST(GameStateWorldTest, ADifferentSeedIsExplainedWhenTheHostDoesNotServeItsPack)
 {
 	FReseededPack Reseeded;
-	FCopy HostCopy;
-	ASSERT_TRUE(HostCopy.LoadPack(Reseeded.Path()));
-	HostCopy.Host(17942);
+	FNetCopy HostCopy;
+	ASSERT_TRUE(LoadPack(HostCopy, Reseeded.Path()));
+	const int32 Port = HostWorld(HostCopy);
+	ASSERT_NE(Port, 0);
 
-	FCopy Client;
-	ASSERT_TRUE(Client.LoadPack(SamplePack()));
+	FNetCopy Client;
+	ASSERT_TRUE(LoadPack(Client, SamplePack()));
 	FLogCapture Log;
-	Client.Join(17942);
-	ASSERT_TRUE(Pump({&HostCopy, &Client}, [&] { return Joined(Client) && !Client.GameState()->PackStatusText.IsEmpty(); }));
-	const FString Text = Client.GameState()->GetPackStatusText();
+	Client.Join(Port);
+	ASSERT_TRUE(Pump({&HostCopy, &Client}, [&] { return Joined(Client) && !GameStateOf(Client)->PackStatusText.IsEmpty(); }, Patience));
+	const FString Text = GameStateOf(Client)->GetPackStatusText();
 	EXPECT_TRUE(Text.Contains("made with a different seed.\nCopy the host's pack folder to this PC")) << *Text;
-	EXPECT_FALSE(Client.GameState()->bWorldBuilt);
+	EXPECT_FALSE(GameStateOf(Client)->bWorldBuilt);
 	EXPECT_TRUE(Log.Contains(Text, ELogVerbosity::Error));
 }
 
 TEST(GameStateWorldTest, TheHostsPackErrorComesFirst)
 {
-	FCopy HostCopy;
-	HostCopy.Host(17943, "The Game Pack in /somewhere didn't load:\nmanifest.json: broken");
-	FCopy Client;
-	ASSERT_TRUE(Client.LoadPack(SamplePack()));
-	Client.Join(17943);
-	ASSERT_TRUE(Pump({&HostCopy, &Client}, [&] { return Joined(Client) && !Client.GameState()->ServerPackError.IsEmpty(); }));
-	EXPECT_EQ(Client.GameState()->GetPackStatusText(), FString("The Game Pack in /somewhere didn't load:\nmanifest.json: broken"));
+	FNetCopy HostCopy;
+	const int32 Port = HostWorld(HostCopy, "The Game Pack in /somewhere didn't load:\nmanifest.json: broken");
+	ASSERT_NE(Port, 0);
+	FNetCopy Client;
+	ASSERT_TRUE(LoadPack(Client, SamplePack()));
+	Client.Join(Port);
+	ASSERT_TRUE(Pump({&HostCopy, &Client}, [&] { return Joined(Client) && !GameStateOf(Client)->ServerPackError.IsEmpty(); }, Patience));
+	EXPECT_EQ(GameStateOf(Client)->GetPackStatusText(), FString("The Game Pack in /somewhere didn't load:\nmanifest.json: broken"));
 }
 
 TEST(GameStateDownloadTest, AClientFetchesTheHostsPackAndJoinsAgain)
 {
 	FReseededPack Reseeded;
-	FCopy HostCopy;
-	ASSERT_TRUE(HostCopy.LoadPack(Reseeded.Path()));
-	HostCopy.Host(17945);
+	FNetCopy HostCopy;
+	ASSERT_TRUE(LoadPack(HostCopy, Reseeded.Path()));
+	const int32 Port = HostWorld(HostCopy);
+	ASSERT_NE(Port, 0);
 	// The host shares its pack on its game port number, as the game mode does when play starts.
-	TSharedPtr<IHttpRouter> Router = FHttpServerModule::Get().GetHttpRouter(17945, true);
+	TSharedPtr<IHttpRouter> Router = FHttpServerModule::Get().GetHttpRouter(Port, true);
 	ASSERT_TRUE(Router);
 	int64 Bytes = 0;
-	ASSERT_TRUE(FRpgPackShareState::BindRoutes(FRpgPackShareState::Make(Reseeded.Path(), HostCopy.Packs()->Pack, Bytes), *Router));
+	ASSERT_TRUE(FRpgPackShareState::BindRoutes(FRpgPackShareState::Make(Reseeded.Path(), PacksOf(HostCopy)->Pack, Bytes), *Router));
 	FHttpServerModule::Get().StartAllListeners();
-	HostCopy.GameState()->bServesPack = true;
-	const FString Downloaded = DownloadedPackFolder(HostCopy.GameState()->PackId);
+	GameStateOf(HostCopy)->bServesPack = true;
+	const FString Downloaded = DownloadedPackFolder(GameStateOf(HostCopy)->PackId);
 
-	FCopy Client;
-	ASSERT_TRUE(Client.LoadPack(SamplePack()));
-	Client.Join(17945);
-	const int32 HostSeed = HostCopy.GameState()->WorldSeed;
-	EXPECT_TRUE(Pump({&HostCopy, &Client}, [&] { return Joined(Client) && Client.GameState()->bWorldBuilt; }, 10.0));
-	ASSERT_NE(Client.GameState(), nullptr);
-	EXPECT_EQ(Client.GameState()->Layout.Seed, HostSeed) << *Client.GameState()->GetPackStatusText();
-	EXPECT_EQ(Client.Packs()->PackDirectory, Downloaded);
+	FNetCopy Client;
+	ASSERT_TRUE(LoadPack(Client, SamplePack()));
+	Client.Join(Port);
+	const int32 HostSeed = GameStateOf(HostCopy)->WorldSeed;
+	// The download's answers reach the client on the game thread, when the HTTP module ticks.
+	EXPECT_TRUE(Pump({&HostCopy, &Client}, [&] {
+		FHttpModule::Get().Tick();
+		return Joined(Client) && GameStateOf(Client)->bWorldBuilt;
+	}, 10.0));
+	ASSERT_NE(GameStateOf(Client), nullptr);
+	EXPECT_EQ(GameStateOf(Client)->Layout.Seed, HostSeed) << *GameStateOf(Client)->GetPackStatusText();
+	EXPECT_EQ(PacksOf(Client)->PackDirectory, Downloaded);
 	FHttpServerModule::Get().StopAllListeners();
 	std::filesystem::remove_all(std::string(*Downloaded));
 }
 
 TEST(GameStateSendingTest, AListenHostsEffectsPlayOnceHereAndOnEveryClient)
 {
-	FCopy HostCopy;
-	ASSERT_TRUE(HostCopy.LoadPack(SamplePack()));
-	HostCopy.Host(17944);
-	FCopy Client;
-	ASSERT_TRUE(Client.LoadPack(SamplePack()));
-	Client.Join(17944);
-	ASSERT_TRUE(Pump({&HostCopy, &Client}, [&] { return Joined(Client); }));
+	FNetCopy HostCopy;
+	ASSERT_TRUE(LoadPack(HostCopy, SamplePack()));
+	const int32 Port = HostWorld(HostCopy);
+	ASSERT_NE(Port, 0);
+	FNetCopy Client;
+	ASSERT_TRUE(LoadPack(Client, SamplePack()));
+	Client.Join(Port);
+	ASSERT_TRUE(Pump({&HostCopy, &Client}, [&] { return Joined(Client); }, Patience));
 
 	FRpgFx Fx;
 	Fx.Kind = ERpgFxKind::Burst;
-	Fx.AbilityId = HostCopy.Packs()->Pack.Abilities[0].Id;
+	Fx.AbilityId = PacksOf(HostCopy)->Pack.Abilities[0].Id;
 	Fx.A = FVector(100.0, 0.0, 100.0);
 	Fx.Count = 6;
 	EXPECT_TRUE(SendFx(HostCopy.World(), Fx));
-	EXPECT_EQ(HostCopy.CountBursts(), 1) << "the listen host plays its own multicast once";
-	EXPECT_TRUE(Pump({&HostCopy, &Client}, [&] { return Client.CountBursts() == 1; }));
-	EXPECT_EQ(HostCopy.CountBursts(), 1);
+	EXPECT_EQ(HostCopy.All<ARpgEffectBurst>().Num(), 1) << "the listen host plays its own multicast once";
+	EXPECT_TRUE(Pump({&HostCopy, &Client}, [&] { return Client.All<ARpgEffectBurst>().Num() == 1; }, Patience));
+	EXPECT_EQ(HostCopy.All<ARpgEffectBurst>().Num(), 1);
 
 	// Inside a multicast body a copy plays locally and sends nothing.
 	{
@@ -254,26 +223,20 @@ TEST(GameStateSendingTest, AListenHostsEffectsPlayOnceHereAndOnEveryClient)
 
 TEST(TownspersonReplicationTest, ClientsDressTownspeopleFromTheirOwnPack)
 {
-	FCopy HostCopy;
-	ASSERT_TRUE(HostCopy.LoadPack(SamplePack()));
-	HostCopy.Host(17946);
-	const FRpgNpcDef& Def = HostCopy.Packs()->Pack.Npcs[0];
+	FNetCopy HostCopy;
+	ASSERT_TRUE(LoadPack(HostCopy, SamplePack()));
+	const int32 Port = HostWorld(HostCopy);
+	ASSERT_NE(Port, 0);
+	const FRpgNpcDef& Def = PacksOf(HostCopy)->Pack.Npcs[0];
 	ARpgNpcCharacter* Npc = HostCopy.World()->SpawnActor<ARpgNpcCharacter>(FVector(500.0, 300.0, 400.0), FRotator::ZeroRotator);
 	ASSERT_NE(Npc, nullptr);
 	Npc->InitFromDef(Def);
 
-	FCopy Client;
-	ASSERT_TRUE(Client.LoadPack(SamplePack()));
-	Client.Join(17946);
-	auto ClientNpc = [&]() -> ARpgNpcCharacter*
-	{
-		for (TActorIterator<ARpgNpcCharacter> It(Client.World()); It; ++It)
-		{
-			return *It;
-		}
-		return nullptr;
-	};
-	ASSERT_TRUE(Pump({&HostCopy, &Client}, [&] { return Joined(Client) && ClientNpc() && !ClientNpc()->GetDisplayName().IsEmpty(); }));
+	FNetCopy Client;
+	ASSERT_TRUE(LoadPack(Client, SamplePack()));
+	Client.Join(Port);
+	auto ClientNpc = [&]() -> ARpgNpcCharacter* { return Client.Find<ARpgNpcCharacter>(Npc); };
+	ASSERT_TRUE(Pump({&HostCopy, &Client}, [&] { return Joined(Client) && ClientNpc() && !ClientNpc()->GetDisplayName().IsEmpty(); }, Patience));
 	EXPECT_EQ(ClientNpc()->GetDisplayName(), Def.Name);
 	EXPECT_EQ(ClientNpc()->RoleText, Def.Role);
 	EXPECT_EQ(ClientNpc()->GetNpcId(), Def.Id);
@@ -281,13 +244,11 @@ TEST(TownspersonReplicationTest, ClientsDressTownspeopleFromTheirOwnPack)
 
 TEST(GameStateSendingTest, AStandaloneGamePlaysEverythingLocally)
 {
-	FCopy Copy;
-	ASSERT_TRUE(Copy.LoadPack(SamplePack()));
-	FString Error;
-	ASSERT_TRUE(Copy.GameInstance->LoadDefaultMap(Error)) << *Error;
-	ASSERT_NE(Copy.GameState(), nullptr);
+	FNetCopy Copy;
+	ASSERT_TRUE(LoadPack(Copy, SamplePack()));
+	PlayStandalone(Copy);
 	FRpgFx Fx;
-	Fx.AbilityId = Copy.Packs()->Pack.Abilities[0].Id;
+	Fx.AbilityId = PacksOf(Copy)->Pack.Abilities[0].Id;
 	EXPECT_FALSE(SendFx(Copy.World(), Fx));
 	const int32 Before = Copy.World()->GetDebugDrawList().Num();
 	FRpgDebugShape Shape;
@@ -298,13 +259,12 @@ TEST(GameStateSendingTest, AStandaloneGamePlaysEverythingLocally)
 
 TEST(GameStatePlaceTest, RegionTownAndDungeonNames)
 {
-	FCopy Copy;
-	ASSERT_TRUE(Copy.LoadPack(SamplePack()));
-	FString Error;
-	ASSERT_TRUE(Copy.GameInstance->LoadDefaultMap(Error)) << *Error;
-	ARpgGameState* State = Copy.GameState();
+	FNetCopy Copy;
+	ASSERT_TRUE(LoadPack(Copy, SamplePack()));
+	PlayStandalone(Copy);
+	ARpgGameState* State = GameStateOf(Copy);
 	ASSERT_NE(State, nullptr);
-	const FRpgWorldLayout Layout = FRpgWorldLayout::Make(Copy.Packs()->Pack, false);
+	const FRpgWorldLayout Layout = FRpgWorldLayout::Make(PacksOf(Copy)->Pack, false);
 	EXPECT_TRUE(State->GetPlaceText(FVector::ZeroVector).IsEmpty()) << "nothing before the world is built";
 	State->SetWorldLayout(Layout, false, FString());
 
@@ -324,8 +284,8 @@ TEST(GameStatePlaceTest, RegionTownAndDungeonNames)
 
 TEST(GameStateMessageTest, PackLoadMessageTriesTheSamplePackFirst)
 {
-	FCopy Copy;
+	FNetCopy Copy;
 	EXPECT_TRUE(PackLoadMessage(Copy.GameInstance.get()).IsEmpty());
-	EXPECT_TRUE(Copy.Packs()->bLoaded) << "the sample pack beside the project folder";
+	EXPECT_TRUE(PacksOf(Copy)->bLoaded) << "the sample pack beside the project folder";
 	EXPECT_EQ(PackLoadMessage(nullptr), FString("No Game Pack loaded."));
 }

@@ -6,6 +6,7 @@
 #include "Logging/LogMacros.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
+#include "NetTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -163,7 +164,7 @@ TEST(NetworkErrorTest, FailuresOfTheCopyBecomeItsPendingError)
 	FCopy Host;
 	UNetDriver* Driver = NewObject<UNetDriver>(Host.Instance.get());
 	FString Error;
-	ASSERT_TRUE(Driver->InitListen(Host.Instance.get(), nullptr, 17917, Error)) << *Error;
+	ASSERT_TRUE(Driver->InitListen(Host.Instance.get(), nullptr, FreePort(), Error)) << *Error;
 	Host.Instance->OnNetworkFailure().Broadcast(nullptr, Driver, ENetworkFailure::ConnectionLost, "a client left");
 	EXPECT_TRUE(RpgBuild::TakeNetworkError(Host.Instance.get()).IsEmpty());
 	Driver->Shutdown();

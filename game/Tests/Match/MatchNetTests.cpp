@@ -5,37 +5,8 @@
 #include "RpgCombatComponent.h"
 #include "RpgSound.h"
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 namespace
 {
-// A loopback port that is free for UDP (the game) and TCP (the pack share) alike.
-int32 FreePort()
-{
-	for (int32 Attempt = 0; Attempt < 50; ++Attempt)
-	{
-		const int Udp = ::socket(AF_INET, SOCK_DGRAM, 0);
-		sockaddr_in Address{};
-		Address.sin_family = AF_INET;
-		Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-		socklen_t Length = sizeof(Address);
-		::bind(Udp, reinterpret_cast<sockaddr*>(&Address), sizeof(Address));
-		::getsockname(Udp, reinterpret_cast<sockaddr*>(&Address), &Length);
-		const int Tcp = ::socket(AF_INET, SOCK_STREAM, 0);
-		const bool bFree = ::bind(Tcp, reinterpret_cast<sockaddr*>(&Address), sizeof(Address)) == 0;
-		::close(Tcp);
-		::close(Udp);
-		if (bFree)
-		{
-			return ntohs(Address.sin_port);
-		}
-	}
-	ADD_FAILURE() << "no free port";
-	return 0;
-}
-
 void LoadSamplePack(FNetCopy& Copy)
 {
 	TArray<FString> Errors;

@@ -320,12 +320,12 @@ TEST(HeroHotbarTest, AbilitiesAreOrderedByUnlockLevelSkippingUnknownOnesUpToSix)
 		const char* Name;
 		TArray<int32> UnlockLevels; // one per pack ability in pack order; -1 puts in an unknown id
 		TArray<int32> ExpectedAbilities;
-		TArray<int32> ExpectedUnlocked; // 1 unlocked
+		TArray<bool> ExpectedUnlocked;
 	};
 	const FCase Cases[] = {
-		{"level 3, 1, 1", {3, 1, 1}, {1, 2, 0}, {1, 1, 0}},
-		{"unknown ids take no slot", {-1, 1, -1, 2}, {1, 3}, {1, 0}},
-		{"eight abilities give six", {1, 1, 1, 1, 1, 1, 1, 1}, {0, 1, 2, 3, 4, 5}, {1, 1, 1, 1, 1, 1}},
+		{"level 3, 1, 1", {3, 1, 1}, {1, 2, 0}, {true, true, false}},
+		{"unknown ids take no slot", {-1, 1, -1, 2}, {1, 3}, {true, false}},
+		{"eight abilities give six", {1, 1, 1, 1, 1, 1, 1, 1}, {0, 1, 2, 3, 4, 5}, {true, true, true, true, true, true}},
 	};
 	for (const FCase& Case : Cases)
 	{
@@ -345,7 +345,7 @@ TEST(HeroHotbarTest, AbilitiesAreOrderedByUnlockLevelSkippingUnknownOnesUpToSix)
 		for (int32 i = 0; i < Bar.Num(); ++i)
 		{
 			EXPECT_EQ(Bar[i].Ability->Id.ToString(), Pack.Abilities[Case.ExpectedAbilities[i]].Id.ToString()) << Case.Name << " slot " << i;
-			EXPECT_EQ(Bar[i].bUnlocked, Case.ExpectedUnlocked[i] == 1) << Case.Name << " slot " << i;
+			EXPECT_EQ(Bar[i].bUnlocked, Case.ExpectedUnlocked[i]) << Case.Name << " slot " << i;
 		}
 	}
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cerrno>
 #include <cstring>
+#include <ostream>
 
 namespace BmFormat
 {
@@ -759,4 +760,9 @@ int32 FCString::Strnicmp(const char* A, const char* B, size_t Count)
 		}
 	}
 	return 0;
+}
+
+std::ostream& operator<<(std::ostream& Out, const FString& Text)
+{
+	return Out.write(Text.Data.data(), static_cast<std::streamsize>(Text.Data.size()));
 }

@@ -4,21 +4,52 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <type_traits>
 #include <utility>
 #include <vector>
+
+namespace BmArray
+{
+// std::vector<bool> packs bits and hands out proxies, so a bool& into it can't exist: bools are kept
+// one to a byte instead, and the array hands out references to them like to any other element.
+template <typename T>
+struct TSlot
+{
+	using Type = T;
+	static T& Ref(T& Slot) { return Slot; }
+	static const T& Ref(const T& Slot) { return Slot; }
+};
+template <>
+struct TSlot<bool>
+{
+	struct Type
+	{
+		bool Value = false;
+		Type() = default;
+		Type(bool In) : Value(In) {}
+		auto operator<=>(const Type&) const = default;
+	};
+	static_assert(sizeof(Type) == sizeof(bool) && std::is_standard_layout_v<Type>, "bool slots must lie like a bool array");
+	static bool& Ref(Type& Slot) { return Slot.Value; }
+	static const bool& Ref(const Type& Slot) { return Slot.Value; }
+};
+} // namespace BmArray
 
 // A growable array of values, indexed by int32.
 template <typename T>
 class TArray
 {
+	using Slot = BmArray::TSlot<T>;
+	static constexpr bool bBoolSlots = std::is_same_v<T, bool>;
+
 public:
 	using ElementType = T;
-	using Storage = std::vector<T>;
-	using iterator = typename Storage::iterator;
-	using const_iterator = typename Storage::const_iterator;
+	using Storage = std::vector<typename Slot::Type>;
+	using iterator = std::conditional_t<bBoolSlots, T*, typename Storage::iterator>;
+	using const_iterator = std::conditional_t<bBoolSlots, const T*, typename Storage::const_iterator>;
 
 	TArray() = default;
-	TArray(std::initializer_list<T> Items) : Data(Items) {}
+	TArray(std::initializer_list<T> Items) : Data(Items.begin(), Items.end()) {}
 	TArray(const T* Ptr, int32 Count) : Data(Ptr, Ptr + Count) {}
 	template <typename It>
 	TArray(It First, It Last) : Data(First, Last) {}
@@ -31,16 +62,17 @@ public:
 	T& operator[](int32 Index)
 	{
 		check(IsValidIndex(Index));
-		return Data[static_cast<size_t>(Index)];
+		return Slot::Ref(Data[static_cast<size_t>(Index)]);
 	}
 	const T& operator[](int32 Index) const
 	{
 		check(IsValidIndex(Index));
-		return Data[static_cast<size_t>(Index)];
+		return Slot::Ref(Data[static_cast<size_t>(Index)]);
 	}
 
-	T* GetData() { return Data.data(); }
-	const T* GetData() const { return Data.data(); }
+	// A bool slot and its one member share an address.
+	T* GetData() { return reinterpret_cast<T*>(Data.data()); }
+	const T* GetData() const { return reinterpret_cast<const T*>(Data.data()); }
 
 	T& Last(int32 IndexFromEnd = 0) { return (*this)[Num() - 1 - IndexFromEnd]; }
 	const T& Last(int32 IndexFromEnd = 0) const { return (*this)[Num() - 1 - IndexFromEnd]; }
@@ -66,17 +98,17 @@ public:
 	template <typename... Args>
 	T& Emplace_GetRef(Args&&... InArgs)
 	{
-		return Data.emplace_back(std::forward<Args>(InArgs)...);
+		return Slot::Ref(Data.emplace_back(std::forward<Args>(InArgs)...));
 	}
-	T& Add_GetRef(const T& Item) { return Data.emplace_back(Item); }
-	T& Add_GetRef(T&& Item) { return Data.emplace_back(std::move(Item)); }
+	T& Add_GetRef(const T& Item) { return Slot::Ref(Data.emplace_back(Item)); }
+	T& Add_GetRef(T&& Item) { return Slot::Ref(Data.emplace_back(std::move(Item))); }
 	int32 AddDefaulted(int32 Count = 1)
 	{
 		const int32 First = Num();
 		Data.resize(Data.size() + static_cast<size_t>(Count));
 		return First;
 	}
-	T& AddDefaulted_GetRef() { return Data.emplace_back(); }
+	T& AddDefaulted_GetRef() { return Slot::Ref(Data.emplace_back()); }
 	int32 AddZeroed(int32 Count = 1) { return AddDefaulted(Count); }
 	int32 AddUnique(const T& Item)
 	{
@@ -101,7 +133,7 @@ public:
 		}
 		Other.Data.clear();
 	}
-	void Append(std::initializer_list<T> Items) { Data.insert(Data.end(), Items); }
+	void Append(std::initializer_list<T> Items) { Data.insert(Data.end(), Items.begin(), Items.end()); }
 	void Append(const T* Ptr, int32 Count) { Data.insert(Data.end(), Ptr, Ptr + Count); }
 	TArray& operator+=(const TArray& Other)
 	{
@@ -144,7 +176,7 @@ public:
 	int32 RemoveAll(Pred Predicate)
 	{
 		const size_t Before = Data.size();
-		Data.erase(std::remove_if(Data.begin(), Data.end(), Predicate), Data.end());
+		Data.erase(std::remove_if(Data.begin(), Data.end(), [&Predicate](auto& Element) { return Predicate(Slot::Ref(Element)); }), Data.end());
 		return static_cast<int32>(Before - Data.size());
 	}
 
@@ -172,7 +204,7 @@ public:
 	void SetNum(int32 Count) { Data.resize(static_cast<size_t>(Count < 0 ? 0 : Count)); }
 	void SetNumZeroed(int32 Count) { SetNum(Count); }
 	void SetNumUninitialized(int32 Count) { SetNum(Count); }
-	void Init(const T& Value, int32 Count) { Data.assign(static_cast<size_t>(Count < 0 ? 0 : Count), Value); }
+	void Init(const T& Value, int32 Count) { Data.assign(static_cast<size_t>(Count < 0 ? 0 : Count), typename Slot::Type(Value)); }
 	void Shrink() { Data.shrink_to_fit(); }
 	void Swap(int32 A, int32 B) { std::swap((*this)[A], (*this)[B]); }
 
@@ -180,7 +212,7 @@ public:
 	{
 		for (int32 i = 0; i < Num(); ++i)
 		{
-			if (Data[static_cast<size_t>(i)] == Item)
+			if (Slot::Ref(Data[static_cast<size_t>(i)]) == Item)
 			{
 				return i;
 			}
@@ -196,7 +228,7 @@ public:
 	{
 		for (int32 i = Num() - 1; i >= 0; --i)
 		{
-			if (Data[static_cast<size_t>(i)] == Item)
+			if (Slot::Ref(Data[static_cast<size_t>(i)]) == Item)
 			{
 				return i;
 			}
@@ -209,7 +241,7 @@ public:
 	{
 		for (int32 i = 0; i < Num(); ++i)
 		{
-			if (Data[static_cast<size_t>(i)] == Key)
+			if (Slot::Ref(Data[static_cast<size_t>(i)]) == Key)
 			{
 				return i;
 			}
@@ -221,7 +253,7 @@ public:
 	{
 		for (int32 i = 0; i < Num(); ++i)
 		{
-			if (Predicate(Data[static_cast<size_t>(i)]))
+			if (Predicate(Slot::Ref(Data[static_cast<size_t>(i)])))
 			{
 				return i;
 			}
@@ -232,25 +264,25 @@ public:
 	T* FindByPredicate(Pred Predicate)
 	{
 		const int32 i = IndexOfByPredicate(Predicate);
-		return i == INDEX_NONE ? nullptr : &Data[static_cast<size_t>(i)];
+		return i == INDEX_NONE ? nullptr : &Slot::Ref(Data[static_cast<size_t>(i)]);
 	}
 	template <typename Pred>
 	const T* FindByPredicate(Pred Predicate) const
 	{
 		const int32 i = IndexOfByPredicate(Predicate);
-		return i == INDEX_NONE ? nullptr : &Data[static_cast<size_t>(i)];
+		return i == INDEX_NONE ? nullptr : &Slot::Ref(Data[static_cast<size_t>(i)]);
 	}
 	template <typename K>
 	T* FindByKey(const K& Key)
 	{
 		const int32 i = IndexOfByKey(Key);
-		return i == INDEX_NONE ? nullptr : &Data[static_cast<size_t>(i)];
+		return i == INDEX_NONE ? nullptr : &Slot::Ref(Data[static_cast<size_t>(i)]);
 	}
 	template <typename K>
 	const T* FindByKey(const K& Key) const
 	{
 		const int32 i = IndexOfByKey(Key);
-		return i == INDEX_NONE ? nullptr : &Data[static_cast<size_t>(i)];
+		return i == INDEX_NONE ? nullptr : &Slot::Ref(Data[static_cast<size_t>(i)]);
 	}
 	template <typename Pred>
 	bool ContainsByPredicate(Pred Predicate) const { return IndexOfByPredicate(Predicate) != INDEX_NONE; }
@@ -258,7 +290,7 @@ public:
 	TArray FilterByPredicate(Pred Predicate) const
 	{
 		TArray Result;
-		for (const T& Item : Data)
+		for (const T& Item : *this)
 		{
 			if (Predicate(Item))
 			{
@@ -270,23 +302,49 @@ public:
 
 	void Sort() { std::sort(Data.begin(), Data.end()); }
 	template <typename Pred>
-	void Sort(Pred Predicate) { std::sort(Data.begin(), Data.end(), Predicate); }
+	void Sort(Pred Predicate) { std::sort(Data.begin(), Data.end(), OnElements(Predicate)); }
 	void StableSort() { std::stable_sort(Data.begin(), Data.end()); }
 	template <typename Pred>
-	void StableSort(Pred Predicate) { std::stable_sort(Data.begin(), Data.end(), Predicate); }
+	void StableSort(Pred Predicate) { std::stable_sort(Data.begin(), Data.end(), OnElements(Predicate)); }
 
 	bool operator==(const TArray& Other) const { return Data == Other.Data; }
 	bool operator!=(const TArray& Other) const { return !(*this == Other); }
 
-	iterator begin() { return Data.begin(); }
-	iterator end() { return Data.end(); }
-	const_iterator begin() const { return Data.begin(); }
-	const_iterator end() const { return Data.end(); }
+	iterator begin()
+	{
+		if constexpr (bBoolSlots)
+		{
+			return GetData();
+		}
+		else
+		{
+			return Data.begin();
+		}
+	}
+	iterator end() { return begin() + Num(); }
+	const_iterator begin() const
+	{
+		if constexpr (bBoolSlots)
+		{
+			return GetData();
+		}
+		else
+		{
+			return Data.begin();
+		}
+	}
+	const_iterator end() const { return begin() + Num(); }
 
 	Storage& GetStdVector() { return Data; }
 	const Storage& GetStdVector() const { return Data; }
 
 private:
+	template <typename Pred>
+	static auto OnElements(Pred& Predicate)
+	{
+		return [&Predicate](const auto& A, const auto& B) { return Predicate(Slot::Ref(A), Slot::Ref(B)); };
+	}
+
 	Storage Data;
 };
 

@@ -3,6 +3,7 @@
 #include "Containers/Array.h"
 #include "CoreTypes.h"
 
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -181,6 +182,8 @@ public:
 	bool ToBool() const;
 
 	friend uint32 GetTypeHash(const FString& Text);
+	// The text itself, so a failed test (or any stream) shows the words, not the object's bytes.
+	friend std::ostream& operator<<(std::ostream& Out, const FString& Text);
 
 private:
 	std::string Data;

@@ -36,6 +36,7 @@ struct FColor
 	constexpr bool operator==(const FColor& C) const { return R == C.R && G == C.G && B == C.B && A == C.A; }
 	constexpr bool operator!=(const FColor& C) const { return !(*this == C); }
 	FString ToString() const { return FString::Printf("(R=%d,G=%d,B=%d,A=%d)", R, G, B, A); }
+	friend std::ostream& operator<<(std::ostream& Out, const FColor& C) { return Out << C.ToString(); }
 };
 
 // A colour in linear space, in single precision.
@@ -77,6 +78,7 @@ struct FLinearColor
 	}
 	static FLinearColor LerpUsingHSV(const FLinearColor& From, const FLinearColor& To, float Alpha);
 	FString ToString() const { return FString::Printf("(R=%f,G=%f,B=%f,A=%f)", R, G, B, A); }
+	friend std::ostream& operator<<(std::ostream& Out, const FLinearColor& C);
 };
 
 inline constexpr FColor FColor::White{255, 255, 255, 255};

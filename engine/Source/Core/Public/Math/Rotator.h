@@ -62,6 +62,7 @@ struct FRotator
 	FVector RotateVector(const FVector& V) const;
 	FVector UnrotateVector(const FVector& V) const;
 	FString ToString() const { return FString::Printf("P=%f Y=%f R=%f", Pitch, Yaw, Roll); }
+	friend std::ostream& operator<<(std::ostream& Out, const FRotator& R);
 };
 
 inline constexpr FRotator FRotator::ZeroRotator{0.0, 0.0, 0.0};

@@ -132,6 +132,8 @@ struct FVector
 	}
 
 	FString ToString() const { return FString::Printf("X=%3.3f Y=%3.3f Z=%3.3f", X, Y, Z); }
+	// Every digit a double needs, so vectors that differ never print alike.
+	friend std::ostream& operator<<(std::ostream& Out, const FVector& V);
 };
 
 inline constexpr FVector operator*(double S, const FVector& V) { return V * S; }
@@ -213,6 +215,7 @@ struct FVector2D
 		return {C * X - S * Y, S * X + C * Y};
 	}
 	FString ToString() const { return FString::Printf("X=%3.3f Y=%3.3f", X, Y); }
+	friend std::ostream& operator<<(std::ostream& Out, const FVector2D& V);
 };
 
 inline constexpr FVector2D operator*(double S, const FVector2D& V) { return V * S; }

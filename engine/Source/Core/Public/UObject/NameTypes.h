@@ -34,6 +34,7 @@ public:
 	bool operator<(const FName& Other) const { return LexicalLess(Other); }
 
 	friend uint32 GetTypeHash(const FName& Name) { return static_cast<uint32>(Name.Index) * 2654435761u; }
+	friend std::ostream& operator<<(std::ostream& Out, const FName& Name) { return Out << Name.ToString(); }
 
 private:
 	int32 Index = 0;
