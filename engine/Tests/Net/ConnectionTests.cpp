@@ -194,3 +194,25 @@ TEST(NetConnectionTest, LeavingLogsOutAndALostHostReturnsTheClientHome)
 	EXPECT_EQ(Stays.World()->GetNetMode(), NM_Standalone);
 	EXPECT_EQ(Stays.World()->GetNetDriver(), nullptr);
 }
+
+TEST(NetConnectionTest, AHostShutDownWithPlayersLetsGoOfTheirControllers)
+{
+	FNetCopy Host;
+	FNetCopy A;
+	FNetCopy B;
+	ASSERT_TRUE(StartSession(17050, Host, {&A, &B}));
+	UNetDriver* Driver = Host.World()->GetNetDriver();
+	const TArray<UNetConnection*> Connections = Driver->ClientConnections;
+	ASSERT_EQ(Connections.Num(), 2);
+
+	Driver->Shutdown();
+	for (UNetConnection* Connection : Connections)
+	{
+		EXPECT_TRUE(Connection->IsClosed());
+		EXPECT_EQ(Connection->PlayerController, nullptr) << "the world frees its controllers once the driver is shut down";
+	}
+	// The world goes (freeing the controllers), then the driver, which shuts down once more: under
+	// AddressSanitizer this touches nothing freed.
+	Host.Leave();
+	EXPECT_TRUE(Pump({&A, &B}, [&] { return !A.Failures.IsEmpty() && !B.Failures.IsEmpty(); }));
+}

@@ -451,19 +451,28 @@ void UNetDriver::Shutdown()
 		enet_host_destroy(Impl->Host);
 		Impl->Host = nullptr;
 	}
-	for (UNetConnection* Connection : ClientConnections)
-	{
+	// The world frees its controllers once the driver is shut down, and the driver may be shut down
+	// again when it is deleted: no connection keeps a controller past this point.
+	auto Detach = [](UNetConnection* Connection) {
 		if (APlayerController* PC = Connection->PlayerController; PC && PC->Player == Connection)
 		{
 			PC->Player = nullptr;
 		}
+		Connection->PlayerController = nullptr;
 		Connection->GetState().Peer = nullptr;
 		Connection->GetState().bClosed = true;
+	};
+	for (UNetConnection* Connection : ClientConnections)
+	{
+		Detach(Connection);
+	}
+	for (UNetConnection* Connection : Impl->Closed)
+	{
+		Detach(Connection);
 	}
 	if (ServerConnection)
 	{
-		ServerConnection->GetState().Peer = nullptr;
-		ServerConnection->GetState().bClosed = true;
+		Detach(ServerConnection);
 	}
 	SetWorld(nullptr);
 }
@@ -1221,6 +1230,7 @@ void UNetDriver::TickDispatch(float DeltaSeconds)
 				PC->Player = nullptr;
 				PC->Destroy();
 			}
+			Connection->PlayerController = nullptr;
 			Impl->Closed.Add(Connection);
 		}
 	}
