@@ -83,6 +83,8 @@ public:
 
 	void ServerAdd(int32 Value);
 	void ServerAdd_Implementation(int32 Value) { Received.Add(Value); }
+	void ServerMark(FName Tag, UNetTestStats* Where);
+	void ServerMark_Implementation(FName Tag, UNetTestStats* Where) { Marks.Add(FString::Printf("%s %s", *Tag.ToString(), Where ? *Where->GetName() : "none")); }
 	void ClientTell(const FString& Text, FNetTestItem Item);
 	void ClientTell_Implementation(const FString& Text, FNetTestItem Item) { Told.Add(Text + ":" + Item.Key.ToString()); }
 
@@ -97,6 +99,7 @@ public:
 
 	TArray<FString> Notified;
 	TArray<int32> Received;
+	TArray<FString> Marks;
 	TArray<FString> Told;
 };
 
@@ -258,3 +261,4 @@ inline bool StartSession(int32 Port, FNetCopy& Host, const TArray<FNetCopy*>& Cl
 		return true;
 	});
 }
+

@@ -580,6 +580,7 @@ static void RegisterClientActor(UNetDriver::FImpl& Impl, uint32 Id, AActor* Acto
 bool FDispatch::HandlePacket(const uint8* Data, size_t Num)
 {
 	FNetReader Packet(Data, Num, &Driver);
+	Packet.SetAddsNames(!Driver.IsServer());
 	while (!Packet.AtEnd())
 	{
 		uint8 Type = 0;
@@ -594,6 +595,7 @@ bool FDispatch::HandlePacket(const uint8* Data, size_t Num)
 			return false;
 		}
 		FNetReader Reader(Payload.data(), Payload.size(), &Driver);
+		Reader.SetAddsNames(Packet.AddsNames());
 		if (!HandleMessage(static_cast<EMessage>(Type), Reader))
 		{
 			UE_LOG(LogNetDriver, Warning, "A malformed message (type %d, %d bytes) from %s was dropped", static_cast<int32>(Type), static_cast<int32>(Length), *From.LowLevelGetRemoteAddress());
@@ -833,12 +835,13 @@ bool FDispatch::HandleUpdate(FNetReader& Reader)
 	for (int32 s = 0; s < SubobjectCount; ++s)
 	{
 		FName SubName;
+		bool bKnownSub = false;
 		int32 PropertyCount = 0;
-		if (!NetRead(Reader, SubName) || !Reader.ReadCount(PropertyCount, 4096))
+		if (!ReadExistingName(Reader, SubName, bKnownSub) || !Reader.ReadCount(PropertyCount, 4096))
 		{
 			return false;
 		}
-		UObject* Object = Actor ? FindSubobject(Actor, SubName) : nullptr;
+		UObject* Object = Actor && bKnownSub ? FindSubobject(Actor, SubName) : nullptr;
 		if (!Object && PropertyCount > 0)
 		{
 			// Values for an object this copy doesn't have can't be skipped (their sizes are unknown):
@@ -982,11 +985,14 @@ bool FDispatch::HandleCall(FNetReader& Reader)
 	FName SubName;
 	FName ClassName;
 	FName FunctionName;
-	if (!NetRead(Reader, Id) || !NetRead(Reader, SubName) || !NetRead(Reader, ClassName) || !NetRead(Reader, FunctionName))
+	bool bKnownSub = false;
+	bool bKnownClass = false;
+	bool bKnownFunction = false;
+	if (!NetRead(Reader, Id) || !ReadExistingName(Reader, SubName, bKnownSub) || !ReadExistingName(Reader, ClassName, bKnownClass) || !ReadExistingName(Reader, FunctionName, bKnownFunction))
 	{
 		return false;
 	}
-	const FRemoteFunction* Function = FRemoteCallRegistry::Find(ClassName, FunctionName);
+	const FRemoteFunction* Function = bKnownClass && bKnownFunction ? FRemoteCallRegistry::Find(ClassName, FunctionName) : nullptr;
 	if (!Function)
 	{
 		return false;
@@ -1002,7 +1008,7 @@ bool FDispatch::HandleCall(FNetReader& Reader)
 		return false;
 	}
 	AActor* Actor = Driver.GetActorForNetId(Id);
-	UObject* Target = Actor ? FindSubobject(Actor, SubName) : nullptr;
+	UObject* Target = Actor && bKnownSub ? FindSubobject(Actor, SubName) : nullptr;
 	if (!Target || (Actor && Actor->IsActorBeingDestroyed()) || !IsOfClassNamed(*Target, ClassName))
 	{
 		UE_LOG(LogNetDriver, Verbose, "%s arrived for an object this copy doesn't have; dropped", *FunctionName.ToString());
@@ -1721,12 +1727,13 @@ bool ReadObjectReference(FNetReader& Reader, UObject*& OutObject)
 		return true;
 	}
 	FName SubName;
-	if (!NetRead(Reader, SubName))
+	bool bKnownSub = false;
+	if (!ReadExistingName(Reader, SubName, bKnownSub))
 	{
 		return false;
 	}
 	const INetObjectMap* Map = Reader.GetObjectMap();
-	AActor* Actor = Map ? Map->GetActorForNetId(static_cast<uint32>(Id)) : nullptr;
+	AActor* Actor = Map && bKnownSub ? Map->GetActorForNetId(static_cast<uint32>(Id)) : nullptr;
 	OutObject = Actor ? FindSubobject(Actor, SubName) : nullptr;
 	return true;
 }
