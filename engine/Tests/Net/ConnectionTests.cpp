@@ -216,3 +216,54 @@ TEST(NetConnectionTest, AHostShutDownWithPlayersLetsGoOfTheirControllers)
 	Host.Leave();
 	EXPECT_TRUE(Pump({&A, &B}, [&] { return !A.Failures.IsEmpty() && !B.Failures.IsEmpty(); }));
 }
+
+TEST(NetConnectionTest, SilentPeersDontKeepARealClientOut)
+{
+	// 64 peers connect at the transport level (every slot the host has) and never say hello.
+	struct FCase
+	{
+		const char* What;
+		int32 MaxJoiningPerAddress;
+		int32 SlotsTaken;
+	};
+	const FCase Cases[] = {
+		{"all from one address: past the limit they are refused", 8, 8},
+		{"as if from many addresses: dropped once their time to say hello is up", 64, 64},
+	};
+	int32 Port = 17060;
+	for (const FCase& Case : Cases)
+	{
+		FNetCopy Host;
+		ASSERT_TRUE(Host.Host(++Port)) << Case.What;
+		UNetDriver* Driver = Host.World()->GetNetDriver();
+		Driver->MaxJoiningPerAddress = Case.MaxJoiningPerAddress;
+		FRawPeers Silent(64, "127.0.0.2");
+		Silent.Connect(Port, 64);
+		int32 MostJoining = 0;
+		ASSERT_TRUE(Pump({&Host}, [&] {
+			Silent.Service();
+			MostJoining = FMath::Max(MostJoining, Driver->ClientConnections.Num());
+			return MostJoining >= Case.SlotsTaken;
+		})) << Case.What;
+		for (int32 Frame = 0; Frame < 10; ++Frame)
+		{
+			PumpFrames({&Host}, 1);
+			Silent.Service();
+			MostJoining = FMath::Max(MostJoining, Driver->ClientConnections.Num());
+		}
+		EXPECT_EQ(MostJoining, Case.SlotsTaken) << Case.What;
+
+		FNetCopy Client;
+		Client.GameInstance->SetNetConnectTimeout(600.0);
+		Client.Join(Port);
+		EXPECT_TRUE(Pump({&Host, &Client}, [&] {
+			Silent.Service();
+			return Client.IsJoined();
+		}, 10.0)) << Case.What;
+		EXPECT_TRUE(Pump({&Host, &Client}, [&] {
+			Silent.Service();
+			return Silent.NumConnected() == 0;
+		})) << Case.What << ": every silent peer goes";
+		EXPECT_EQ(Host.GameMode()->PostLogins, 2) << Case.What;
+	}
+}

@@ -13,6 +13,7 @@
 #include "Net/NetDriver.h"
 #include "Net/UnrealNetwork.h"
 
+#include <enet/enet.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -262,3 +263,58 @@ inline bool StartSession(int32 Port, FNetCopy& Host, const TArray<FNetCopy*>& Cl
 	});
 }
 
+// Peers that speak raw ENet to a host on loopback: what a hostile program can do below the protocol.
+struct FRawPeers
+{
+	ENetHost* Host = nullptr;
+	TArray<ENetPeer*> Peers;
+
+	// From is the address they come from: any 127.x.y.z is loopback, so a test can tell them from its
+	// honest copies (which come from 127.0.0.1).
+	FRawPeers(int32 Count, const char* From)
+	{
+		enet_initialize();
+		ENetAddress Bind;
+		enet_address_set_host_ip(&Bind, From);
+		Bind.port = 0;
+		Host = enet_host_create(&Bind, static_cast<size_t>(Count), 2, 0, 0);
+	}
+	~FRawPeers()
+	{
+		if (Host)
+		{
+			enet_host_destroy(Host);
+		}
+	}
+	void Connect(int32 Port, int32 Count)
+	{
+		ENetAddress Address;
+		enet_address_set_host(&Address, "127.0.0.1");
+		Address.port = static_cast<enet_uint16>(Port);
+		for (int32 i = 0; i < Count; ++i)
+		{
+			Peers.Add(enet_host_connect(Host, &Address, 2, 0));
+		}
+	}
+	// Answers the transport (acknowledgements, pings) and drops whatever arrives.
+	void Service()
+	{
+		ENetEvent Event;
+		while (Host && enet_host_service(Host, &Event, 0) > 0)
+		{
+			if (Event.type == ENET_EVENT_TYPE_RECEIVE)
+			{
+				enet_packet_destroy(Event.packet);
+			}
+		}
+	}
+	int32 NumConnected() const
+	{
+		int32 Num = 0;
+		for (const ENetPeer* Peer : Peers)
+		{
+			Num += Peer && Peer->state == ENET_PEER_STATE_CONNECTED ? 1 : 0;
+		}
+		return Num;
+	}
+};

@@ -94,6 +94,15 @@ bool SendBytes(ENetPeer* Peer, const std::vector<uint8>& Bytes, bool bReliable)
 	return true;
 }
 
+// Forgets the peer at once (a disconnect is sent once, unacknowledged), freeing its slot even when it
+// would never answer.
+void DropPeer(ENetHost* Host, ENetPeer* Peer)
+{
+	Peer->data = nullptr;
+	enet_host_flush(Host);
+	enet_peer_disconnect_now(Peer, 0);
+}
+
 FString AddressToString(const ENetAddress& Address)
 {
 	char Text[64] = {};
@@ -222,6 +231,8 @@ struct UNetConnection::FState
 	bool bClosed = false;
 	bool bAdmitted = false;
 	bool bLoggedIn = false;
+	// The driver's clock when the peer connected, then when it was admitted.
+	double PendingSince = 0.0;
 	FString Options;
 	FUniqueNetIdRepl UniqueId;
 
@@ -332,6 +343,8 @@ struct UNetDriver::FImpl
 	std::unordered_map<uint32, FSentMove> SentMoves;
 	// Connections closed this frame, freed once nothing refers to them.
 	TArray<UNetConnection*> Closed;
+	// Seconds of ticks since the driver started.
+	double Clock = 0.0;
 };
 
 UNetDriver::UNetDriver() : Impl(std::make_unique<FImpl>())
@@ -703,6 +716,7 @@ bool FDispatch::HandleHello(FNetReader& Reader)
 		return true;
 	}
 	State.bAdmitted = true;
+	State.PendingSince = Impl.Clock;
 	FNetWriter Payload;
 	NetWrite(Payload, World ? (World->URL.Map.IsEmpty() ? World->GetMapName() : World->URL.Map) : FString());
 	FNetWriter Packet;
@@ -1133,6 +1147,7 @@ void UNetDriver::TickDispatch(float DeltaSeconds)
 	{
 		return;
 	}
+	Impl->Clock += FMath::Max(0.0, static_cast<double>(DeltaSeconds));
 	ENetEvent Event;
 	while (Impl->Host && enet_host_service(Impl->Host, &Event, 0) > 0)
 	{
@@ -1142,11 +1157,29 @@ void UNetDriver::TickDispatch(float DeltaSeconds)
 		case ENET_EVENT_TYPE_CONNECT:
 			if (bIsServer)
 			{
+				const FString Address = AddressToString(Event.peer->address);
+				int32 Joining = 0;
+				for (const UNetConnection* Other : ClientConnections)
+				{
+					Joining += !Other->IsClosed() && !Other->GetState().bLoggedIn && Other->URL.Host == Address ? 1 : 0;
+				}
+				if (Joining >= MaxJoiningPerAddress)
+				{
+					UE_LOG(LogNetDriver, Log, "Refused %s:%d: %d connections from that address are already joining", *Address, Event.peer->address.port, Joining);
+					FNetWriter Payload;
+					NetWrite(Payload, FString("Too many players are joining from your address at once. Try again in a moment."));
+					FNetWriter Packet;
+					AppendMessage(Packet, EMessage::Refuse, Payload);
+					SendBytes(Event.peer, Packet.GetBuffer(), true);
+					DropPeer(Impl->Host, Event.peer);
+					break;
+				}
 				UNetConnection* NewConnection = NewObject<UNetConnection>(this);
 				NewConnection->Driver = this;
-				NewConnection->URL.Host = AddressToString(Event.peer->address);
+				NewConnection->URL.Host = Address;
 				NewConnection->URL.Port = Event.peer->address.port;
 				NewConnection->GetState().Peer = Event.peer;
+				NewConnection->GetState().PendingSince = Impl->Clock;
 				Event.peer->data = NewConnection;
 				ClientConnections.Add(NewConnection);
 				UE_LOG(LogNetDriver, Log, "%s connected", *NewConnection->LowLevelGetRemoteAddress());
@@ -1213,6 +1246,22 @@ void UNetDriver::TickDispatch(float DeltaSeconds)
 
 	if (bIsServer)
 	{
+		for (UNetConnection* Connection : ClientConnections)
+		{
+			UNetConnection::FState& State = Connection->GetState();
+			if (Connection->IsClosed() || State.bLoggedIn || !State.Peer)
+			{
+				continue;
+			}
+			const double Limit = State.bAdmitted ? LoginTimeoutSeconds : HelloTimeoutSeconds;
+			if (Impl->Clock - State.PendingSince > Limit)
+			{
+				UE_LOG(LogNetDriver, Log, "Dropped %s: %s within %.0f seconds", *Connection->LowLevelGetRemoteAddress(), State.bAdmitted ? "it did not log in" : "it did not say hello", Limit);
+				State.bClosed = true;
+				DropPeer(Impl->Host, State.Peer);
+				State.Peer = nullptr;
+			}
+		}
 		// Closed connections log out and go.
 		for (int32 i = ClientConnections.Num() - 1; i >= 0; --i)
 		{

@@ -81,6 +81,13 @@ public:
 	bool TakeFailure(ENetworkFailure::Type& OutType, FString& OutText);
 	// How long a join may wait for the host's answer.
 	double ConnectTimeoutSeconds = 10.0;
+	// Host: a peer that has not said hello this long after connecting, or has not logged in this long
+	// after being admitted, is dropped, so silent peers can't hold the slots.
+	double HelloTimeoutSeconds = 5.0;
+	double LoginTimeoutSeconds = 30.0;
+	// Host: how many peers of one address may be joining (connected, not yet logged in) at once.
+	// Players already logged in don't count, so several players behind one router still join.
+	int32 MaxJoiningPerAddress = 8;
 
 	bool SendRemoteCall(const FRemoteCallMessage& Message) override;
 	uint32 GetNetIdForActor(const AActor* Actor) const override;
