@@ -267,3 +267,58 @@ TEST(NetConnectionTest, SilentPeersDontKeepARealClientOut)
 		EXPECT_EQ(Host.GameMode()->PostLogins, 2) << Case.What;
 	}
 }
+
+TEST(NetConnectionTest, APeerCantParkIncompletePacketsPastItsCap)
+{
+	// One datagram of 40 first fragments, each making room for a 1 MB packet whose rest never comes.
+	struct FCase
+	{
+		const char* What;
+		bool bLogsIn;
+		size_t MostWaiting;
+	};
+	const FCase Cases[] = {
+		{"before it has logged in", false, 70 * 1024},
+		{"once it plays", true, 2 * 1024 * 1024},
+	};
+	int32 Port = 17070;
+	for (const FCase& Case : Cases)
+	{
+		FNetCopy Host;
+		FNetCopy Honest;
+		ASSERT_TRUE(StartSession(++Port, Host, {&Honest})) << Case.What;
+		UNetDriver* Driver = Host.World()->GetNetDriver();
+		FRawPeers Hostile(1, "127.0.0.2");
+		Hostile.Connect(Port, 1);
+		ASSERT_TRUE(Pump({&Host, &Honest}, [&] {
+			Hostile.Service();
+			return Hostile.NumConnected() == 1 && Driver->ClientConnections.Num() == 2;
+		})) << Case.What;
+		if (Case.bLogsIn)
+		{
+			Hostile.Send(0, {1, 23, 0x42, 0x4d, 0x4e, 0x31, 18, '?', 'R', 'p', 'g', 'V', 'e', 'r', 's', 'i', 'o', 'n', '=', 'a', 'l', 'p', 'h', 'a', '1'});
+			Hostile.Send(0, {4, 0});
+			ASSERT_TRUE(Pump({&Host, &Honest}, [&] {
+				Hostile.Service();
+				return Host.GameMode()->PostLogins == 3;
+			})) << Case.What;
+		}
+		Hostile.SendFirstFragments(0, 40, 1024 * 1024);
+		size_t MostWaiting = 0;
+		const bool bClosed = Pump({&Host, &Honest}, [&] {
+			Hostile.Service();
+			MostWaiting = FMath::Max(MostWaiting, Driver->GetIncomingBytesWaiting());
+			return Hostile.NumConnected() == 0;
+		});
+		EXPECT_LE(MostWaiting, Case.MostWaiting) << Case.What;
+		EXPECT_TRUE(bClosed) << Case.What << ": the host lets go of it";
+
+		// Large honest packets still go through, both ways.
+		ANetTestPawn* Own = Cast<ANetTestPawn>(Honest.LocalController()->GetPawn());
+		ANetTestPawn* OnHost = Host.Find<ANetTestPawn>(Own);
+		const FString Long = FString::ChrN(200 * 1024, 'x');
+		OnHost->ClientTell(Long, FNetTestItem{FName("Key"), 1, {}});
+		EXPECT_TRUE(Pump({&Host, &Honest}, [&] { return Own->Told.Num() == 1; })) << Case.What;
+		EXPECT_EQ(Host.GameMode()->Logouts, Case.bLogsIn ? 1 : 0) << Case.What;
+	}
+}

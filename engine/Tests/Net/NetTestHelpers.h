@@ -308,6 +308,42 @@ struct FRawPeers
 			}
 		}
 	}
+	void Send(int32 Index, const TArray<uint8>& Bytes)
+	{
+		enet_peer_send(Peers[Index], 0, enet_packet_create(Bytes.GetData(), static_cast<size_t>(Bytes.Num()), ENET_PACKET_FLAG_RELIABLE));
+		enet_host_flush(Host);
+	}
+	// One datagram, made by hand, holding the first fragment of Count packets of TotalLength bytes each
+	// whose other fragments never come.
+	void SendFirstFragments(int32 Index, int32 Count, uint32 TotalLength)
+	{
+		ENetPeer* Peer = Peers[Index];
+		TArray<uint8> Datagram;
+		const enet_uint16 HeaderBits = ENET_HOST_TO_NET_16(static_cast<enet_uint16>(Peer->outgoingPeerID | (Peer->outgoingSessionID << ENET_PROTOCOL_HEADER_SESSION_SHIFT)));
+		Datagram.Append(reinterpret_cast<const uint8*>(&HeaderBits), 2);
+		// Past the next packet the peer would send, so none of them can be handed over.
+		const enet_uint16 First = static_cast<enet_uint16>(Peer->channels[0].outgoingReliableSequenceNumber + 2);
+		for (int32 i = 0; i < Count; ++i)
+		{
+			ENetProtocolSendFragment Fragment = {};
+			const enet_uint16 Sequence = static_cast<enet_uint16>(First + i);
+			Fragment.header.command = ENET_PROTOCOL_COMMAND_SEND_FRAGMENT;
+			Fragment.header.channelID = 0;
+			Fragment.header.reliableSequenceNumber = ENET_HOST_TO_NET_16(Sequence);
+			Fragment.startSequenceNumber = ENET_HOST_TO_NET_16(Sequence);
+			Fragment.dataLength = ENET_HOST_TO_NET_16(1);
+			Fragment.fragmentCount = ENET_HOST_TO_NET_32(2);
+			Fragment.fragmentNumber = 0;
+			Fragment.totalLength = ENET_HOST_TO_NET_32(TotalLength);
+			Fragment.fragmentOffset = 0;
+			Datagram.Append(reinterpret_cast<const uint8*>(&Fragment), sizeof(Fragment));
+			Datagram.Add(0x55);
+		}
+		ENetBuffer Buffer;
+		Buffer.data = Datagram.GetData();
+		Buffer.dataLength = static_cast<size_t>(Datagram.Num());
+		enet_socket_send(Host->socket, &Peer->address, &Buffer, 1);
+	}
 	int32 NumConnected() const
 	{
 		int32 Num = 0;

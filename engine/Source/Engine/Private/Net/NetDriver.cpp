@@ -13,6 +13,8 @@
 
 #include <enet/enet.h>
 
+#include <cstddef>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <unordered_map>
@@ -31,6 +33,11 @@ constexpr size_t MaxClients = 64;
 constexpr size_t MaxPacketBytes = 1024 * 1024;
 // A reliable packet is closed and a new one begun past this size.
 constexpr size_t PacketSplitBytes = 60 * 1024;
+// What one peer may have waiting in incomplete or undelivered packets. The transport makes room for a
+// whole packet at its first fragment, so without a cap a few small datagrams park megabytes. A peer
+// that is still joining sends only its hello.
+constexpr size_t MaxWaitingBytesJoining = BmNet::MaxStringBytes + 4 * 1024;
+constexpr size_t MaxWaitingBytesPlaying = 2 * MaxPacketBytes;
 
 enum class EMessage : uint8
 {
@@ -229,6 +236,8 @@ struct UNetConnection::FState
 {
 	ENetPeer* Peer = nullptr;
 	bool bClosed = false;
+	// It sent more than it may have waiting; closed on the next tick.
+	bool bOverfull = false;
 	bool bAdmitted = false;
 	bool bLoggedIn = false;
 	// The driver's clock when the peer connected, then when it was admitted.
@@ -267,6 +276,121 @@ struct UNetConnection::FState
 	};
 	TArray<FQueuedCall> QueuedCalls;
 };
+
+namespace
+{
+// Whether a reliable fragmented packet that starts at StartSequence is already waiting (its room made).
+bool IsFragmentedPacketWaiting(const ENetChannel& Channel, enet_uint16 StartSequence)
+{
+	ENetList& Commands = const_cast<ENetList&>(Channel.incomingReliableCommands);
+	for (ENetListIterator It = enet_list_begin(&Commands); It != enet_list_end(&Commands); It = enet_list_next(It))
+	{
+		const ENetIncomingCommand* Incoming = reinterpret_cast<const ENetIncomingCommand*>(It);
+		if (Incoming->reliableSequenceNumber == StartSequence && (Incoming->command.header.command & ENET_PROTOCOL_COMMAND_MASK) == ENET_PROTOCOL_COMMAND_SEND_FRAGMENT)
+		{
+			return true;
+		}
+	}
+	return false;
+}
+
+// Sees every datagram before the transport does: one whose new fragmented packets would take its peer
+// past what it may have waiting is dropped unread, and the peer is closed.
+int InterceptDatagram(ENetHost* Host, ENetEvent*)
+{
+	const uint8* Data = Host->receivedData;
+	const size_t Num = Host->receivedDataLength;
+	enet_uint16 Word = 0;
+	if (Num < sizeof(Word))
+	{
+		return 0;
+	}
+	std::memcpy(&Word, Data, sizeof(Word));
+	const enet_uint16 HeaderBits = ENET_NET_TO_HOST_16(Word);
+	const enet_uint16 PeerId = HeaderBits & ~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK);
+	// Compressed datagrams are dropped by the transport itself (no compressor is set).
+	if ((HeaderBits & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED) || PeerId >= Host->peerCount)
+	{
+		return 0;
+	}
+	ENetPeer* Peer = &Host->peers[PeerId];
+	if (Peer->address.host != Host->receivedAddress.host || Peer->address.port != Host->receivedAddress.port)
+	{
+		return 0;
+	}
+	size_t Pos = (HeaderBits & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? sizeof(ENetProtocolHeader) : offsetof(ENetProtocolHeader, sentTime);
+	uint64 Claimed = 0;
+	TArray<enet_uint16> Started;
+	while (Pos + sizeof(ENetProtocolCommandHeader) <= Num)
+	{
+		const uint8 Command = Data[Pos] & ENET_PROTOCOL_COMMAND_MASK;
+		const size_t Size = Command < ENET_PROTOCOL_COMMAND_COUNT ? enet_protocol_command_size(Command) : 0;
+		if (Size == 0 || Pos + Size > Num)
+		{
+			break;
+		}
+		ENetProtocol Header;
+		std::memcpy(&Header, Data + Pos, Size);
+		Pos += Size;
+		switch (Command)
+		{
+		case ENET_PROTOCOL_COMMAND_SEND_RELIABLE:
+			Pos += ENET_NET_TO_HOST_16(Header.sendReliable.dataLength);
+			break;
+		case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE:
+			Pos += ENET_NET_TO_HOST_16(Header.sendUnreliable.dataLength);
+			break;
+		case ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED:
+			Pos += ENET_NET_TO_HOST_16(Header.sendUnsequenced.dataLength);
+			break;
+		case ENET_PROTOCOL_COMMAND_SEND_FRAGMENT:
+		case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT:
+		{
+			Pos += ENET_NET_TO_HOST_16(Header.sendFragment.dataLength);
+			const enet_uint16 Start = ENET_NET_TO_HOST_16(Header.sendFragment.startSequenceNumber);
+			// Later fragments of a reliable packet already waiting take no new room. (Our own peers never
+			// send unreliable fragments, so those are counted every time.)
+			const bool bKnown = Command == ENET_PROTOCOL_COMMAND_SEND_FRAGMENT && (Started.Contains(Start) || (Header.header.channelID < Peer->channelCount && IsFragmentedPacketWaiting(Peer->channels[Header.header.channelID], Start)));
+			if (!bKnown)
+			{
+				Claimed += ENET_NET_TO_HOST_32(Header.sendFragment.totalLength);
+				if (Command == ENET_PROTOCOL_COMMAND_SEND_FRAGMENT)
+				{
+					Started.Add(Start);
+				}
+			}
+			break;
+		}
+		default:
+			break;
+		}
+	}
+	if (Claimed == 0)
+	{
+		return 0;
+	}
+	UNetConnection* Connection = static_cast<UNetConnection*>(Peer->data);
+	const bool bPlaying = Connection && (Connection->GetState().bLoggedIn || !Connection->Driver->IsServer());
+	if (Peer->totalWaitingData + Claimed <= (bPlaying ? MaxWaitingBytesPlaying : MaxWaitingBytesJoining))
+	{
+		return 0;
+	}
+	if (Connection)
+	{
+		Connection->GetState().bOverfull = true;
+	}
+	return 1;
+}
+
+// The transport's limits for one host: the largest packet, what a peer may have waiting, our check
+// of every datagram.
+void LimitHost(ENetHost* Host)
+{
+	Host->maximumPacketSize = MaxPacketBytes;
+	Host->maximumWaitingData = MaxWaitingBytesPlaying;
+	Host->intercept = &InterceptDatagram;
+}
+} // namespace
 
 UNetConnection::UNetConnection() : State(std::make_unique<FState>())
 {
@@ -397,7 +521,7 @@ bool UNetDriver::InitListen(UGameInstance* InGameInstance, UWorld* InWorld, int3
 		OutError = FString::Printf("Couldn't listen on UDP port %d (is another game using it?)", Port);
 		return false;
 	}
-	Impl->Host->maximumPacketSize = MaxPacketBytes;
+	LimitHost(Impl->Host);
 	SetWorld(InWorld);
 	UE_LOG(LogNetDriver, Log, "Listening on UDP port %d", Port);
 	return true;
@@ -425,7 +549,7 @@ bool UNetDriver::InitConnect(UGameInstance* InGameInstance, const FString& Host,
 		OutError = "Couldn't open a network socket";
 		return false;
 	}
-	Impl->Host->maximumPacketSize = MaxPacketBytes;
+	LimitHost(Impl->Host);
 	ENetPeer* Peer = enet_host_connect(Impl->Host, &Address, ChannelCount, 0);
 	if (!Peer)
 	{
@@ -1244,6 +1368,19 @@ void UNetDriver::TickDispatch(float DeltaSeconds)
 		}
 	}
 
+	for (UNetConnection* Connection : ClientConnections)
+	{
+		if (Connection->GetState().bOverfull && !Connection->IsClosed())
+		{
+			Connection->Close(FString::Printf("it sent more than the %d bytes it may have waiting", static_cast<int32>(Connection->GetState().bLoggedIn ? MaxWaitingBytesPlaying : MaxWaitingBytesJoining)));
+		}
+	}
+	if (ServerConnection && ServerConnection->GetState().bOverfull && !ServerConnection->IsClosed())
+	{
+		UE_LOG(LogNetDriver, Warning, "The host sent more than the %d bytes it may have waiting", static_cast<int32>(MaxWaitingBytesPlaying));
+		RaiseFailure(ENetworkFailure::ConnectionLost, "The host sent more than this game accepts.");
+		ServerConnection->Close();
+	}
 	if (bIsServer)
 	{
 		for (UNetConnection* Connection : ClientConnections)
@@ -1305,6 +1442,16 @@ void UNetDriver::TickDispatch(float DeltaSeconds)
 			}
 		}
 	}
+}
+
+size_t UNetDriver::GetIncomingBytesWaiting() const
+{
+	size_t Total = 0;
+	for (size_t i = 0; Impl->Host && i < Impl->Host->peerCount; ++i)
+	{
+		Total += Impl->Host->peers[i].totalWaitingData;
+	}
+	return Total;
 }
 
 const FString& UNetDriver::GetWelcomeMap() const

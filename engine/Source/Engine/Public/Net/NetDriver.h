@@ -77,6 +77,8 @@ public:
 	// Client: call once the host's map is loaded into InWorld; the host then logs the player in.
 	void NotifyClientWorldReady(UWorld* InWorld);
 	bool IsJoined() const { return bJoined; }
+	// What peers have sent that is not handed over yet, incomplete packets included.
+	size_t GetIncomingBytesWaiting() const;
 	// A failure to hand to the game instance (raised outside the driver's own loop).
 	bool TakeFailure(ENetworkFailure::Type& OutType, FString& OutText);
 	// How long a join may wait for the host's answer.
