@@ -322,3 +322,44 @@ TEST(NetConnectionTest, APeerCantParkIncompletePacketsPastItsCap)
 		EXPECT_EQ(Host.GameMode()->Logouts, Case.bLogsIn ? 1 : 0) << Case.What;
 	}
 }
+
+TEST(NetConnectionTest, APeerThatKeepsFailingIsLoggedOnceThenCounted)
+{
+	// The same address comes back 30 times, each time from a new port, and is refused each time.
+	struct FCase
+	{
+		const char* What;
+		TArray<uint8> Bytes;
+	};
+	const FCase Cases[] = {
+		{"a refused version", {1, 23, 0x42, 0x4d, 0x4e, 0x31, 18, '?', 'R', 'p', 'g', 'V', 'e', 'r', 's', 'i', 'o', 'n', '=', 'a', 'l', 'p', 'h', 'a', '2'}},
+		{"a malformed hello", {0xde, 0xad, 0xbe, 0xef}},
+	};
+	int32 Port = 17080;
+	for (const FCase& Case : Cases)
+	{
+		FNetCopy Host;
+		ASSERT_TRUE(Host.Host(++Port)) << Case.What;
+		FLogCapture Log;
+		for (int32 Try = 0; Try < 30; ++Try)
+		{
+			FRawPeers Peer(1, "127.0.0.2");
+			Peer.Connect(Port, 1);
+			ASSERT_TRUE(Pump({&Host}, [&] {
+				Peer.Service();
+				return Peer.NumConnected() == 1;
+			})) << Case.What;
+			Peer.Send(0, Case.Bytes);
+			ASSERT_TRUE(Pump({&Host}, [&] {
+				Peer.Service();
+				return Peer.NumConnected() == 0;
+			})) << Case.What << ": the host closes it";
+		}
+		auto Lines = [&] { return Log.GetLines().FilterByPredicate([](const FLogLine& Line) { return Line.Text.Contains("127.0.0.2"); }); };
+		EXPECT_EQ(Lines().Num(), 1) << Case.What;
+		Host.Leave();
+		const TArray<FLogLine> After = Lines();
+		ASSERT_EQ(After.Num(), 2) << Case.What;
+		EXPECT_TRUE(After[1].Text.Contains("29 more faults")) << *After[1].Text;
+	}
+}

@@ -469,6 +469,58 @@ struct UNetDriver::FImpl
 	TArray<UNetConnection*> Closed;
 	// Seconds of ticks since the driver started.
 	double Clock = 0.0;
+
+	// Faults of peers, by address: the first is logged and later ones only counted, then summed up once
+	// a period, so a peer that keeps coming back can't make the log grow with every try.
+	struct FFaults
+	{
+		int32 Unreported = 0;
+		FString Last;
+	};
+	std::unordered_map<std::string, FFaults> Faults;
+	int32 FaultsElsewhere = 0;
+	double LastFaultSummary = 0.0;
+	static constexpr double FaultSummarySeconds = 60.0;
+	static constexpr size_t MaxFaultAddresses = 1024;
+
+	void NoteFault(const FString& Address, const FString& Text)
+	{
+		const auto Found = Faults.find(std::string(Address.View()));
+		if (Found != Faults.end())
+		{
+			++Found->second.Unreported;
+			Found->second.Last = Text;
+			return;
+		}
+		if (Faults.size() >= MaxFaultAddresses)
+		{
+			++FaultsElsewhere;
+			return;
+		}
+		Faults.emplace(std::string(Address.View()), FFaults{});
+		UE_LOG(LogNetDriver, Warning, "%s: %s (its further faults are counted)", *Address, *Text);
+	}
+	// An address quiet for a whole period is forgotten, so its next fault is logged again.
+	void SummariseFaults()
+	{
+		LastFaultSummary = Clock;
+		for (auto It = Faults.begin(); It != Faults.end();)
+		{
+			if (It->second.Unreported == 0)
+			{
+				It = Faults.erase(It);
+				continue;
+			}
+			UE_LOG(LogNetDriver, Warning, "%s: %d more faults (the last: %s)", It->first.c_str(), It->second.Unreported, *It->second.Last);
+			It->second.Unreported = 0;
+			++It;
+		}
+		if (FaultsElsewhere > 0)
+		{
+			UE_LOG(LogNetDriver, Warning, "%d more faults from other addresses", FaultsElsewhere);
+			FaultsElsewhere = 0;
+		}
+	}
 };
 
 UNetDriver::UNetDriver() : Impl(std::make_unique<FImpl>())
@@ -611,6 +663,7 @@ void UNetDriver::Shutdown()
 	{
 		Detach(ServerConnection);
 	}
+	Impl->SummariseFaults();
 	SetWorld(nullptr);
 }
 
@@ -680,6 +733,8 @@ struct FDispatch
 	UNetDriver& Driver;
 	UNetDriver::FImpl& Impl;
 	UNetConnection& From;
+	// Why the packet was refused, when it was.
+	FString Fault;
 	TArray<AActor*> SpawnedThisPacket;
 	TArray<FPendingNotify> Notifies;
 	// Calls run once the packet's actors are complete, in the order they came.
@@ -724,18 +779,20 @@ bool FDispatch::HandlePacket(const uint8* Data, size_t Num)
 		uint64 Length = 0;
 		if (!Packet.ReadUInt8(Type) || !Packet.ReadVarUInt(Length) || Length > MaxMessageBytes || Length > Packet.GetRemaining())
 		{
+			Fault = "it sent a malformed packet";
 			return false;
 		}
 		std::vector<uint8> Payload(static_cast<size_t>(Length));
 		if (Length > 0 && !Packet.ReadBytes(Payload.data(), Payload.size()))
 		{
+			Fault = "it sent a malformed packet";
 			return false;
 		}
 		FNetReader Reader(Payload.data(), Payload.size(), &Driver);
 		Reader.SetAddsNames(Packet.AddsNames());
 		if (!HandleMessage(static_cast<EMessage>(Type), Reader))
 		{
-			UE_LOG(LogNetDriver, Warning, "A malformed message (type %d, %d bytes) from %s was dropped", static_cast<int32>(Type), static_cast<int32>(Length), *From.LowLevelGetRemoteAddress());
+			Fault = FString::Printf("it sent a malformed message (type %d, %d bytes)", static_cast<int32>(Type), static_cast<int32>(Length));
 			return false;
 		}
 	}
@@ -830,7 +887,7 @@ bool FDispatch::HandleHello(FNetReader& Reader)
 	}
 	if (!Error.IsEmpty())
 	{
-		UE_LOG(LogNetDriver, Log, "Refused %s: %s", *From.LowLevelGetRemoteAddress(), *Error);
+		Impl.NoteFault(From.URL.Host, "refused: " + Error);
 		FNetWriter Payload;
 		NetWrite(Payload, Error);
 		FNetWriter Packet;
@@ -860,7 +917,8 @@ bool FDispatch::HandleJoin()
 	AGameModeBase* GameMode = World ? World->GetAuthGameMode() : nullptr;
 	if (!GameMode)
 	{
-		From.Close("the host has no game mode");
+		Impl.NoteFault(From.URL.Host, "refused: the host has no game mode");
+		From.Close();
 		return true;
 	}
 	FString Error;
@@ -876,7 +934,8 @@ bool FDispatch::HandleJoin()
 		FNetWriter Packet;
 		AppendMessage(Packet, EMessage::Refuse, Payload);
 		SendBytes(State.Peer, Packet.GetBuffer(), true);
-		From.Close(Error);
+		Impl.NoteFault(From.URL.Host, "refused at login: " + Error);
+		From.Close();
 		return true;
 	}
 	State.bLoggedIn = true;
@@ -914,7 +973,7 @@ bool FDispatch::HandleSpawn(FNetReader& Reader)
 	UClass* Class = UClass::FindClass(ClassName);
 	if (!Class || !Class->IsChildOf(AActor::StaticClass()) || Class->IsAbstract())
 	{
-		UE_LOG(LogNetDriver, Warning, "The host sent an actor of unknown class '%s'; it is left out", *ClassName);
+		Impl.NoteFault(From.URL.Host, FString::Printf("the host sent an actor of unknown class '%s'; it is left out", *ClassName));
 		return true;
 	}
 	if (bPlaced)
@@ -1154,7 +1213,7 @@ bool FDispatch::HandleCall(FNetReader& Reader)
 	}
 	if (Driver.IsServer() && UNetDriver::GetOwningConnection(Actor) != &From)
 	{
-		UE_LOG(LogNetDriver, Warning, "%s on %s from %s was dropped: that connection does not own the actor", *FunctionName.ToString(), *Actor->GetName(), *From.LowLevelGetRemoteAddress());
+		Impl.NoteFault(From.URL.Host, FString::Printf("%s on %s from %s was dropped: that connection does not own the actor", *FunctionName.ToString(), *Actor->GetName(), *From.LowLevelGetRemoteAddress()));
 		return true;
 	}
 	Calls.Add(FPendingCall{TWeakObjectPtr<UObject>(Target), Function, std::move(Arguments)});
@@ -1181,7 +1240,7 @@ bool FDispatch::HandleMove(FNetReader& Reader)
 	}
 	if (UNetDriver::GetOwningConnection(Pawn) != &From)
 	{
-		UE_LOG(LogNetDriver, Warning, "A move of %s from %s was dropped: that connection does not own it", *Pawn->GetName(), *From.LowLevelGetRemoteAddress());
+		Impl.NoteFault(From.URL.Host, FString::Printf("a move of %s from %s was dropped: that connection does not own it", *Pawn->GetName(), *From.LowLevelGetRemoteAddress()));
 		return true;
 	}
 	UNetConnection::FState::FActorChannel& Channel = Found->second;
@@ -1289,7 +1348,7 @@ void UNetDriver::TickDispatch(float DeltaSeconds)
 				}
 				if (Joining >= MaxJoiningPerAddress)
 				{
-					UE_LOG(LogNetDriver, Log, "Refused %s:%d: %d connections from that address are already joining", *Address, Event.peer->address.port, Joining);
+					Impl->NoteFault(Address, FString::Printf("refused: %d connections from this address are already joining", Joining));
 					FNetWriter Payload;
 					NetWrite(Payload, FString("Too many players are joining from your address at once. Try again in a moment."));
 					FNetWriter Packet;
@@ -1306,7 +1365,7 @@ void UNetDriver::TickDispatch(float DeltaSeconds)
 				NewConnection->GetState().PendingSince = Impl->Clock;
 				Event.peer->data = NewConnection;
 				ClientConnections.Add(NewConnection);
-				UE_LOG(LogNetDriver, Log, "%s connected", *NewConnection->LowLevelGetRemoteAddress());
+				UE_LOG(LogNetDriver, Verbose, "%s connected", *NewConnection->LowLevelGetRemoteAddress());
 			}
 			else if (Connection == ServerConnection && ServerConnection)
 			{
@@ -1332,9 +1391,13 @@ void UNetDriver::TickDispatch(float DeltaSeconds)
 					RaiseFailure(ENetworkFailure::PendingConnectionFailure, Impl->RefuseText);
 					ServerConnection->Close();
 				}
-				if (!bOk && bIsServer)
+				if (!bOk)
 				{
-					Connection->Close("it sent a malformed packet");
+					Impl->NoteFault(Connection->URL.Host, Dispatch.Fault.IsEmpty() ? FString("it sent a malformed packet") : Dispatch.Fault);
+					if (bIsServer)
+					{
+						Connection->Close();
+					}
 				}
 			}
 			enet_packet_destroy(Event.packet);
@@ -1348,7 +1411,10 @@ void UNetDriver::TickDispatch(float DeltaSeconds)
 				if (!Connection->IsClosed())
 				{
 					Connection->GetState().bClosed = true;
-					UE_LOG(LogNetDriver, Log, "%s disconnected", *Connection->LowLevelGetRemoteAddress());
+					if (Connection->GetState().bLoggedIn || !bIsServer)
+					{
+						UE_LOG(LogNetDriver, Log, "%s disconnected", *Connection->LowLevelGetRemoteAddress());
+					}
 				}
 				if (!bIsServer)
 				{
@@ -1368,11 +1434,16 @@ void UNetDriver::TickDispatch(float DeltaSeconds)
 		}
 	}
 
+	if (Impl->Clock - Impl->LastFaultSummary >= FImpl::FaultSummarySeconds)
+	{
+		Impl->SummariseFaults();
+	}
 	for (UNetConnection* Connection : ClientConnections)
 	{
 		if (Connection->GetState().bOverfull && !Connection->IsClosed())
 		{
-			Connection->Close(FString::Printf("it sent more than the %d bytes it may have waiting", static_cast<int32>(Connection->GetState().bLoggedIn ? MaxWaitingBytesPlaying : MaxWaitingBytesJoining)));
+			Impl->NoteFault(Connection->URL.Host, FString::Printf("it sent more than the %d bytes it may have waiting", static_cast<int32>(Connection->GetState().bLoggedIn ? MaxWaitingBytesPlaying : MaxWaitingBytesJoining)));
+			Connection->Close();
 		}
 	}
 	if (ServerConnection && ServerConnection->GetState().bOverfull && !ServerConnection->IsClosed())
@@ -1393,7 +1464,7 @@ void UNetDriver::TickDispatch(float DeltaSeconds)
 			const double Limit = State.bAdmitted ? LoginTimeoutSeconds : HelloTimeoutSeconds;
 			if (Impl->Clock - State.PendingSince > Limit)
 			{
-				UE_LOG(LogNetDriver, Log, "Dropped %s: %s within %.0f seconds", *Connection->LowLevelGetRemoteAddress(), State.bAdmitted ? "it did not log in" : "it did not say hello", Limit);
+				Impl->NoteFault(Connection->URL.Host, FString::Printf("dropped: %s within %.0f seconds", State.bAdmitted ? "it did not log in" : "it did not say hello", Limit));
 				State.bClosed = true;
 				DropPeer(Impl->Host, State.Peer);
 				State.Peer = nullptr;
