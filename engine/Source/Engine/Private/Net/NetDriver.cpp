@@ -1381,23 +1381,10 @@ void UNetDriver::TickDispatch(float DeltaSeconds)
 		{
 			if (Connection && !Connection->IsClosed())
 			{
-				FDispatch Dispatch(*this, *Impl, *Connection);
 				std::vector<uint8> Copy(Event.packet->data, Event.packet->data + Event.packet->dataLength);
-				const bool bOk = Dispatch.HandlePacket(Copy.data(), Copy.size());
-				Dispatch.Finish();
-				if (!bIsServer && Impl->bRefused && !Impl->bFailureRaised)
+				if (!ReceivePacket(*Connection, Copy.data(), Copy.size()) && bIsServer)
 				{
-					UE_LOG(LogNetDriver, Warning, "The host refused the join: %s", *Impl->RefuseText);
-					RaiseFailure(ENetworkFailure::PendingConnectionFailure, Impl->RefuseText);
-					ServerConnection->Close();
-				}
-				if (!bOk)
-				{
-					Impl->NoteFault(Connection->URL.Host, Dispatch.Fault.IsEmpty() ? FString("it sent a malformed packet") : Dispatch.Fault);
-					if (bIsServer)
-					{
-						Connection->Close();
-					}
+					Connection->Close();
 				}
 			}
 			enet_packet_destroy(Event.packet);
@@ -1513,6 +1500,31 @@ void UNetDriver::TickDispatch(float DeltaSeconds)
 			}
 		}
 	}
+}
+
+bool UNetDriver::ReceivePacket(UNetConnection& From, const uint8* Data, size_t Num)
+{
+	if (From.IsClosed())
+	{
+		return true;
+	}
+	FDispatch Dispatch(*this, *Impl, From);
+	const bool bOk = Dispatch.HandlePacket(Data, Num);
+	Dispatch.Finish();
+	if (!bIsServer && Impl->bRefused && !Impl->bFailureRaised)
+	{
+		UE_LOG(LogNetDriver, Warning, "The host refused the join: %s", *Impl->RefuseText);
+		RaiseFailure(ENetworkFailure::PendingConnectionFailure, Impl->RefuseText);
+		if (ServerConnection)
+		{
+			ServerConnection->Close();
+		}
+	}
+	if (!bOk)
+	{
+		Impl->NoteFault(From.URL.Host, Dispatch.Fault.IsEmpty() ? FString("it sent a malformed packet") : Dispatch.Fault);
+	}
+	return bOk;
 }
 
 size_t UNetDriver::GetIncomingBytesWaiting() const

@@ -77,6 +77,10 @@ public:
 	// Client: call once the host's map is loaded into InWorld; the host then logs the player in.
 	void NotifyClientWorldReady(UWorld* InWorld);
 	bool IsJoined() const { return bJoined; }
+	// Handles one packet as if it had come from From: what the receive loop does with each packet, also
+	// for tests and the fuzz target, which have no transport. False when it was malformed (the receive
+	// loop then closes a client's connection).
+	bool ReceivePacket(UNetConnection& From, const uint8* Data, size_t Num);
 	// What peers have sent that is not handed over yet, incomplete packets included.
 	size_t GetIncomingBytesWaiting() const;
 	// A failure to hand to the game instance (raised outside the driver's own loop).
