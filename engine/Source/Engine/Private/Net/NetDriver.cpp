@@ -25,7 +25,6 @@ namespace
 {
 using namespace BmNet;
 
-constexpr uint32 ProtocolMagic = 0x314E4D42; // "BMN1"
 constexpr uint8 ReliableChannel = 0;
 constexpr uint8 UnreliableChannel = 1;
 constexpr size_t ChannelCount = 2;
@@ -38,20 +37,6 @@ constexpr size_t PacketSplitBytes = 60 * 1024;
 // that is still joining sends only its hello.
 constexpr size_t MaxWaitingBytesJoining = BmNet::MaxStringBytes + 4 * 1024;
 constexpr size_t MaxWaitingBytesPlaying = 2 * MaxPacketBytes;
-
-enum class EMessage : uint8
-{
-	Hello = 1,
-	Welcome,
-	Refuse,
-	Join,
-	Spawn,
-	Update,
-	Destroy,
-	Call,
-	Time,
-	Move,
-};
 
 // How far the owner's own pawn may stray from where the host has it before the host puts it back:
 // about what the host's own step of the pawn between two moves can add.

@@ -13,6 +13,26 @@
 class UGameInstance;
 class UNetDriver;
 
+namespace BmNet
+{
+// A packet is a run of messages, each its type, a length and that many bytes.
+enum class EMessage : uint8
+{
+	Hello = 1,
+	Welcome,
+	Refuse,
+	Join,
+	Spawn,
+	Update,
+	Destroy,
+	Call,
+	Time,
+	Move,
+};
+// Opens a client's hello: "BMN1".
+inline constexpr uint32 ProtocolMagic = 0x314E4D42;
+} // namespace BmNet
+
 // One end of a link between two copies. On a host, one per joined client, and the UPlayer its player
 // controller plays for; on a client, the one link to its host (UNetDriver::ServerConnection).
 class UNetConnection : public UPlayer

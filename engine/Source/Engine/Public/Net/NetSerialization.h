@@ -112,7 +112,10 @@ public:
 			bError = true;
 			return false;
 		}
-		std::memcpy(Out, Data + Pos, Num);
+		if (Num > 0)
+		{
+			std::memcpy(Out, Data + Pos, Num);
+		}
 		Pos += Num;
 		return true;
 	}
