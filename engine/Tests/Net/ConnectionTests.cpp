@@ -194,3 +194,172 @@ TEST(NetConnectionTest, LeavingLogsOutAndALostHostReturnsTheClientHome)
 	EXPECT_EQ(Stays.World()->GetNetMode(), NM_Standalone);
 	EXPECT_EQ(Stays.World()->GetNetDriver(), nullptr);
 }
+
+TEST(NetConnectionTest, AHostShutDownWithPlayersLetsGoOfTheirControllers)
+{
+	FNetCopy Host;
+	FNetCopy A;
+	FNetCopy B;
+	ASSERT_TRUE(StartSession(17050, Host, {&A, &B}));
+	UNetDriver* Driver = Host.World()->GetNetDriver();
+	const TArray<UNetConnection*> Connections = Driver->ClientConnections;
+	ASSERT_EQ(Connections.Num(), 2);
+
+	Driver->Shutdown();
+	for (UNetConnection* Connection : Connections)
+	{
+		EXPECT_TRUE(Connection->IsClosed());
+		EXPECT_EQ(Connection->PlayerController, nullptr) << "the world frees its controllers once the driver is shut down";
+	}
+	// The world goes (freeing the controllers), then the driver, which shuts down once more: under
+	// AddressSanitizer this touches nothing freed.
+	Host.Leave();
+	EXPECT_TRUE(Pump({&A, &B}, [&] { return !A.Failures.IsEmpty() && !B.Failures.IsEmpty(); }));
+}
+
+TEST(NetConnectionTest, SilentPeersDontKeepARealClientOut)
+{
+	// 64 peers connect at the transport level (every slot the host has) and never say hello.
+	struct FCase
+	{
+		const char* What;
+		int32 MaxJoiningPerAddress;
+		int32 SlotsTaken;
+	};
+	const FCase Cases[] = {
+		{"all from one address: past the limit they are refused", 8, 8},
+		{"as if from many addresses: dropped once their time to say hello is up", 64, 64},
+	};
+	int32 Port = 17060;
+	for (const FCase& Case : Cases)
+	{
+		FNetCopy Host;
+		ASSERT_TRUE(Host.Host(++Port)) << Case.What;
+		UNetDriver* Driver = Host.World()->GetNetDriver();
+		Driver->MaxJoiningPerAddress = Case.MaxJoiningPerAddress;
+		FRawPeers Silent(64, "127.0.0.2");
+		Silent.Connect(Port, 64);
+		int32 MostJoining = 0;
+		ASSERT_TRUE(Pump({&Host}, [&] {
+			Silent.Service();
+			MostJoining = FMath::Max(MostJoining, Driver->ClientConnections.Num());
+			return MostJoining >= Case.SlotsTaken;
+		})) << Case.What;
+		for (int32 Frame = 0; Frame < 10; ++Frame)
+		{
+			PumpFrames({&Host}, 1);
+			Silent.Service();
+			MostJoining = FMath::Max(MostJoining, Driver->ClientConnections.Num());
+		}
+		EXPECT_EQ(MostJoining, Case.SlotsTaken) << Case.What;
+
+		FNetCopy Client;
+		Client.GameInstance->SetNetConnectTimeout(600.0);
+		Client.Join(Port);
+		EXPECT_TRUE(Pump({&Host, &Client}, [&] {
+			Silent.Service();
+			return Client.IsJoined();
+		}, 10.0)) << Case.What;
+		EXPECT_TRUE(Pump({&Host, &Client}, [&] {
+			Silent.Service();
+			return Silent.NumConnected() == 0;
+		})) << Case.What << ": every silent peer goes";
+		EXPECT_EQ(Host.GameMode()->PostLogins, 2) << Case.What;
+	}
+}
+
+TEST(NetConnectionTest, APeerCantParkIncompletePacketsPastItsCap)
+{
+	// One datagram of 40 first fragments, each making room for a 1 MB packet whose rest never comes.
+	struct FCase
+	{
+		const char* What;
+		bool bLogsIn;
+		size_t MostWaiting;
+	};
+	const FCase Cases[] = {
+		{"before it has logged in", false, 70 * 1024},
+		{"once it plays", true, 2 * 1024 * 1024},
+	};
+	int32 Port = 17070;
+	for (const FCase& Case : Cases)
+	{
+		FNetCopy Host;
+		FNetCopy Honest;
+		ASSERT_TRUE(StartSession(++Port, Host, {&Honest})) << Case.What;
+		UNetDriver* Driver = Host.World()->GetNetDriver();
+		FRawPeers Hostile(1, "127.0.0.2");
+		Hostile.Connect(Port, 1);
+		ASSERT_TRUE(Pump({&Host, &Honest}, [&] {
+			Hostile.Service();
+			return Hostile.NumConnected() == 1 && Driver->ClientConnections.Num() == 2;
+		})) << Case.What;
+		if (Case.bLogsIn)
+		{
+			Hostile.Send(0, {1, 23, 0x42, 0x4d, 0x4e, 0x31, 18, '?', 'R', 'p', 'g', 'V', 'e', 'r', 's', 'i', 'o', 'n', '=', 'a', 'l', 'p', 'h', 'a', '1'});
+			Hostile.Send(0, {4, 0});
+			ASSERT_TRUE(Pump({&Host, &Honest}, [&] {
+				Hostile.Service();
+				return Host.GameMode()->PostLogins == 3;
+			})) << Case.What;
+		}
+		Hostile.SendFirstFragments(0, 40, 1024 * 1024);
+		size_t MostWaiting = 0;
+		const bool bClosed = Pump({&Host, &Honest}, [&] {
+			Hostile.Service();
+			MostWaiting = FMath::Max(MostWaiting, Driver->GetIncomingBytesWaiting());
+			return Hostile.NumConnected() == 0;
+		});
+		EXPECT_LE(MostWaiting, Case.MostWaiting) << Case.What;
+		EXPECT_TRUE(bClosed) << Case.What << ": the host lets go of it";
+
+		// Large honest packets still go through, both ways.
+		ANetTestPawn* Own = Cast<ANetTestPawn>(Honest.LocalController()->GetPawn());
+		ANetTestPawn* OnHost = Host.Find<ANetTestPawn>(Own);
+		const FString Long = FString::ChrN(200 * 1024, 'x');
+		OnHost->ClientTell(Long, FNetTestItem{FName("Key"), 1, {}});
+		EXPECT_TRUE(Pump({&Host, &Honest}, [&] { return Own->Told.Num() == 1; })) << Case.What;
+		EXPECT_EQ(Host.GameMode()->Logouts, Case.bLogsIn ? 1 : 0) << Case.What;
+	}
+}
+
+TEST(NetConnectionTest, APeerThatKeepsFailingIsLoggedOnceThenCounted)
+{
+	// The same address comes back 30 times, each time from a new port, and is refused each time.
+	struct FCase
+	{
+		const char* What;
+		TArray<uint8> Bytes;
+	};
+	const FCase Cases[] = {
+		{"a refused version", {1, 23, 0x42, 0x4d, 0x4e, 0x31, 18, '?', 'R', 'p', 'g', 'V', 'e', 'r', 's', 'i', 'o', 'n', '=', 'a', 'l', 'p', 'h', 'a', '2'}},
+		{"a malformed hello", {0xde, 0xad, 0xbe, 0xef}},
+	};
+	int32 Port = 17080;
+	for (const FCase& Case : Cases)
+	{
+		FNetCopy Host;
+		ASSERT_TRUE(Host.Host(++Port)) << Case.What;
+		FLogCapture Log;
+		for (int32 Try = 0; Try < 30; ++Try)
+		{
+			FRawPeers Peer(1, "127.0.0.2");
+			Peer.Connect(Port, 1);
+			ASSERT_TRUE(Pump({&Host}, [&] {
+				Peer.Service();
+				return Peer.NumConnected() == 1;
+			})) << Case.What;
+			Peer.Send(0, Case.Bytes);
+			ASSERT_TRUE(Pump({&Host}, [&] {
+				Peer.Service();
+				return Peer.NumConnected() == 0;
+			})) << Case.What << ": the host closes it";
+		}
+		auto Lines = [&] { return Log.GetLines().FilterByPredicate([](const FLogLine& Line) { return Line.Text.Contains("127.0.0.2"); }); };
+		EXPECT_EQ(Lines().Num(), 1) << Case.What;
+		Host.Leave();
+		const TArray<FLogLine> After = Lines();
+		ASSERT_EQ(After.Num(), 2) << Case.What;
+		EXPECT_TRUE(After[1].Text.Contains("29 more faults")) << *After[1].Text;
+	}
+}

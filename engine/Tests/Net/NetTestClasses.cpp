@@ -72,6 +72,11 @@ void ANetTestPawn::ServerAdd(int32 Value)
 	BM_REMOTE_CALL(Server, Reliable, ServerAdd, Value);
 }
 
+void ANetTestPawn::ServerMark(FName Tag, UNetTestStats* Where)
+{
+	BM_REMOTE_CALL(Server, Reliable, ServerMark, Tag, Where);
+}
+
 void ANetTestPawn::ClientTell(const FString& Text, FNetTestItem Item)
 {
 	BM_REMOTE_CALL(Client, Reliable, ClientTell, Text, Item);

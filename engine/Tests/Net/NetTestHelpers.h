@@ -13,6 +13,7 @@
 #include "Net/NetDriver.h"
 #include "Net/UnrealNetwork.h"
 
+#include <enet/enet.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -113,6 +114,8 @@ public:
 
 	void ServerAdd(int32 Value);
 	void ServerAdd_Implementation(int32 Value) { Received.Add(Value); }
+	void ServerMark(FName Tag, UNetTestStats* Where);
+	void ServerMark_Implementation(FName Tag, UNetTestStats* Where) { Marks.Add(FString::Printf("%s %s", *Tag.ToString(), Where ? *Where->GetName() : "none")); }
 	void ClientTell(const FString& Text, FNetTestItem Item);
 	void ClientTell_Implementation(const FString& Text, FNetTestItem Item) { Told.Add(Text + ":" + Item.Key.ToString()); }
 
@@ -127,6 +130,7 @@ public:
 
 	TArray<FString> Notified;
 	TArray<int32> Received;
+	TArray<FString> Marks;
 	TArray<FString> Told;
 };
 
@@ -289,3 +293,95 @@ inline bool StartSession(int32 Port, FNetCopy& Host, const TArray<FNetCopy*>& Cl
 		return true;
 	});
 }
+
+// Peers that speak raw ENet to a host on loopback: what a hostile program can do below the protocol.
+struct FRawPeers
+{
+	ENetHost* Host = nullptr;
+	TArray<ENetPeer*> Peers;
+
+	// From is the address they come from: any 127.x.y.z is loopback, so a test can tell them from its
+	// honest copies (which come from 127.0.0.1).
+	FRawPeers(int32 Count, const char* From)
+	{
+		enet_initialize();
+		ENetAddress Bind;
+		enet_address_set_host_ip(&Bind, From);
+		Bind.port = 0;
+		Host = enet_host_create(&Bind, static_cast<size_t>(Count), 2, 0, 0);
+	}
+	~FRawPeers()
+	{
+		if (Host)
+		{
+			enet_host_destroy(Host);
+		}
+	}
+	void Connect(int32 Port, int32 Count)
+	{
+		ENetAddress Address;
+		enet_address_set_host(&Address, "127.0.0.1");
+		Address.port = static_cast<enet_uint16>(Port);
+		for (int32 i = 0; i < Count; ++i)
+		{
+			Peers.Add(enet_host_connect(Host, &Address, 2, 0));
+		}
+	}
+	// Answers the transport (acknowledgements, pings) and drops whatever arrives.
+	void Service()
+	{
+		ENetEvent Event;
+		while (Host && enet_host_service(Host, &Event, 0) > 0)
+		{
+			if (Event.type == ENET_EVENT_TYPE_RECEIVE)
+			{
+				enet_packet_destroy(Event.packet);
+			}
+		}
+	}
+	void Send(int32 Index, const TArray<uint8>& Bytes)
+	{
+		enet_peer_send(Peers[Index], 0, enet_packet_create(Bytes.GetData(), static_cast<size_t>(Bytes.Num()), ENET_PACKET_FLAG_RELIABLE));
+		enet_host_flush(Host);
+	}
+	// One datagram, made by hand, holding the first fragment of Count packets of TotalLength bytes each
+	// whose other fragments never come.
+	void SendFirstFragments(int32 Index, int32 Count, uint32 TotalLength)
+	{
+		ENetPeer* Peer = Peers[Index];
+		TArray<uint8> Datagram;
+		const enet_uint16 HeaderBits = ENET_HOST_TO_NET_16(static_cast<enet_uint16>(Peer->outgoingPeerID | (Peer->outgoingSessionID << ENET_PROTOCOL_HEADER_SESSION_SHIFT)));
+		Datagram.Append(reinterpret_cast<const uint8*>(&HeaderBits), 2);
+		// Past the next packet the peer would send, so none of them can be handed over.
+		const enet_uint16 First = static_cast<enet_uint16>(Peer->channels[0].outgoingReliableSequenceNumber + 2);
+		for (int32 i = 0; i < Count; ++i)
+		{
+			ENetProtocolSendFragment Fragment = {};
+			const enet_uint16 Sequence = static_cast<enet_uint16>(First + i);
+			Fragment.header.command = ENET_PROTOCOL_COMMAND_SEND_FRAGMENT;
+			Fragment.header.channelID = 0;
+			Fragment.header.reliableSequenceNumber = ENET_HOST_TO_NET_16(Sequence);
+			Fragment.startSequenceNumber = ENET_HOST_TO_NET_16(Sequence);
+			Fragment.dataLength = ENET_HOST_TO_NET_16(1);
+			Fragment.fragmentCount = ENET_HOST_TO_NET_32(2);
+			Fragment.fragmentNumber = 0;
+			Fragment.totalLength = ENET_HOST_TO_NET_32(TotalLength);
+			Fragment.fragmentOffset = 0;
+			Datagram.Append(reinterpret_cast<const uint8*>(&Fragment), sizeof(Fragment));
+			Datagram.Add(0x55);
+		}
+		ENetBuffer Buffer;
+		Buffer.data = Datagram.GetData();
+		Buffer.dataLength = static_cast<size_t>(Datagram.Num());
+		enet_socket_send(Host->socket, &Peer->address, &Buffer, 1);
+	}
+	int32 NumConnected() const
+	{
+		int32 Num = 0;
+		for (const ENetPeer* Peer : Peers)
+		{
+			Num += Peer && Peer->state == ENET_PEER_STATE_CONNECTED ? 1 : 0;
+		}
+		return Num;
+	}
+};

@@ -6,6 +6,11 @@ ANetTestPawn* OwnPawn(FNetCopy& Client)
 {
 	return Client.LocalController() ? Cast<ANetTestPawn>(Client.LocalController()->GetPawn()) : nullptr;
 }
+
+bool IsNameKnown(const char* Text)
+{
+	return !FName(Text, FNAME_Find).IsNone();
+}
 } // namespace
 
 TEST(NetRemoteCallTest, ServerCallsRunInOrderOnlyFromTheOwningConnection)
@@ -119,5 +124,84 @@ TEST(NetRemoteCallTest, MalformedPacketsCloseTheSenderAndNothingElse)
 		OnHost->Level = 42;
 		EXPECT_TRUE(Pump({&Host, &Hostile, &Honest}, [&] { return OwnPawn(Honest) && OwnPawn(Honest)->Level == 42; })) << Case.What;
 		EXPECT_TRUE(Pump({&Host, &Hostile, &Honest}, [&] { return !Hostile.Failures.IsEmpty(); })) << Case.What;
+	}
+}
+
+TEST(NetRemoteCallTest, NamesFromAClientAreLookedUpAndNeverAdded)
+{
+	// Each case names something no code in this process ever made; the client writes the call by hand
+	// (as text, never as a name), so only the host's reading could add it.
+	struct FCase
+	{
+		const char* What;
+		const char* Sub;
+		const char* Class;
+		const char* Function;
+		const char* Tag;
+		const char* WhereSub;
+		const char* Unseen;
+		const char* Mark; // what ServerMark saw; null when the call must not run
+		bool bCloses;
+	};
+	const FCase Cases[] = {
+		{"an unknown function", "", "NetTestPawn", "ServerUnseenFunctionQ7", "Boss", nullptr, "ServerUnseenFunctionQ7", nullptr, true},
+		{"an unknown class", "", "UnseenClassQ7", "ServerMark", "Boss", nullptr, "UnseenClassQ7", nullptr, true},
+		{"an unknown component as the target", "UnseenComponentQ7", "NetTestPawn", "ServerMark", "Boss", nullptr, "UnseenComponentQ7", nullptr, false},
+		{"an unknown name as a value", "", "NetTestPawn", "ServerMark", "UnseenTagQ7", nullptr, "UnseenTagQ7", "None none", false},
+		{"an unknown component in a reference", "", "NetTestPawn", "ServerMark", "Boss", "UnseenStatsQ7", "UnseenStatsQ7", "Boss none", false},
+		{"known names", "", "NetTestPawn", "ServerMark", "Boss", "Stats", nullptr, "Boss Stats", false},
+	};
+	ASSERT_EQ(ANetTestPawn::StaticClass()->GetFName().ToString(), "NetTestPawn");
+	const FName Boss("Boss");
+	int32 Port = 17230;
+	for (const FCase& Case : Cases)
+	{
+		ASSERT_TRUE(!Case.Unseen || !IsNameKnown(Case.Unseen)) << Case.What;
+		FNetCopy Host;
+		FNetCopy Client;
+		ASSERT_TRUE(StartSession(++Port, Host, {&Client})) << Case.What;
+		ANetTestPawn* Own = OwnPawn(Client);
+		ANetTestPawn* OnHost = Host.Find<ANetTestPawn>(Own);
+		ASSERT_NE(OnHost, nullptr);
+		UNetDriver* Driver = Client.World()->GetNetDriver();
+		const uint32 Id = Driver->GetNetIdForActor(Own);
+
+		BmNet::FNetWriter Payload;
+		BmNet::NetWrite(Payload, Id);
+		Payload.WriteText(Case.Sub);
+		Payload.WriteText(Case.Class);
+		Payload.WriteText(Case.Function);
+		Payload.WriteText(Case.Tag);
+		Payload.WriteVarUInt(Case.WhereSub ? Id : 0);
+		if (Case.WhereSub)
+		{
+			Payload.WriteText(Case.WhereSub);
+		}
+		TArray<uint8> Packet = {8};
+		BmNet::FNetWriter Length;
+		Length.WriteVarUInt(Payload.Num());
+		Packet.Append(Length.GetBuffer().data(), static_cast<int32>(Length.Num()));
+		Packet.Append(Payload.GetBuffer().data(), static_cast<int32>(Payload.Num()));
+		Driver->ServerConnection->SendRawPacket(Packet, true);
+
+		if (Case.bCloses)
+		{
+			EXPECT_TRUE(Pump({&Host, &Client}, [&] { return Host.GameMode()->Logouts == 1; })) << Case.What;
+		}
+		else if (Case.Mark)
+		{
+			EXPECT_TRUE(Pump({&Host, &Client}, [&] { return !OnHost->Marks.IsEmpty(); })) << Case.What;
+			EXPECT_EQ(OnHost->Marks, (TArray<FString>{Case.Mark})) << Case.What;
+		}
+		else
+		{
+			PumpFrames({&Host, &Client}, 10);
+			EXPECT_TRUE(OnHost->Marks.IsEmpty()) << Case.What;
+			EXPECT_EQ(Host.GameMode()->Logouts, 0) << Case.What;
+		}
+		if (Case.Unseen)
+		{
+			EXPECT_FALSE(IsNameKnown(Case.Unseen)) << Case.What << ": the host added the client's name";
+		}
 	}
 }

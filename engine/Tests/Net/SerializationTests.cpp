@@ -104,3 +104,15 @@ TEST(NetSerializationTest, WritersCapStringsAndArrays)
 	ASSERT_TRUE(BmNet::NetRead(Reader, Out));
 	EXPECT_EQ(Out.Len(), BmNet::MaxStringBytes);
 }
+
+TEST(NetSerializationTest, AnEmptyReadOfNothingSucceeds)
+{
+	// Empty payloads hold no buffer at all; reading zero bytes of one must not hand memcpy a null
+	// pointer (undefined behaviour, reported under UndefinedBehaviorSanitizer).
+	std::vector<uint8> Empty;
+	BmNet::FNetReader Reader(Empty.data(), Empty.size());
+	std::vector<uint8> Out;
+	EXPECT_TRUE(Reader.ReadBytes(Out.data(), Out.size()));
+	EXPECT_TRUE(Reader.AtEnd());
+	EXPECT_FALSE(Reader.IsError());
+}

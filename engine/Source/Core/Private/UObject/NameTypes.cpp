@@ -25,7 +25,7 @@ struct FNameTable
 		return Table;
 	}
 
-	int32 Intern(std::string_view Text)
+	int32 Intern(std::string_view Text, bool bAdd = true)
 	{
 		if (Text.empty())
 		{
@@ -41,6 +41,10 @@ struct FNameTable
 		if (It != IndexByLower.end())
 		{
 			return It->second;
+		}
+		if (!bAdd)
+		{
+			return 0;
 		}
 		const int32 Index = static_cast<int32>(Spellings.size());
 		Spellings.emplace_back(Text);
@@ -59,6 +63,7 @@ struct FNameTable
 FName::FName(const char* Text) : Index(FNameTable::Get().Intern(Text ? std::string_view(Text) : std::string_view())) {}
 FName::FName(const FString& Text) : Index(FNameTable::Get().Intern(Text.View())) {}
 FName::FName(std::string_view Text) : Index(FNameTable::Get().Intern(Text)) {}
+FName::FName(std::string_view Text, EFindName FindType) : Index(FNameTable::Get().Intern(Text, FindType == FNAME_Add)) {}
 
 FString FName::ToString() const
 {

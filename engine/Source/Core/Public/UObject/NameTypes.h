@@ -8,6 +8,13 @@ enum EName
 	NAME_None = 0,
 };
 
+// Whether making a name may add its text to the name table, or only finds a text already there.
+enum EFindName
+{
+	FNAME_Find,
+	FNAME_Add,
+};
+
 // An interned identifier. Names equal when their texts match ignoring ASCII case; the first spelling
 // seen in the process is the one kept. The empty text is the none name.
 class FName
@@ -18,6 +25,9 @@ public:
 	FName(const char* Text);
 	FName(const FString& Text);
 	FName(std::string_view Text);
+	// With FNAME_Find, a text never seen in this process gives the none name and adds nothing (names
+	// are never freed, so text from outside is looked up this way).
+	FName(std::string_view Text, EFindName FindType);
 
 	bool IsNone() const { return Index == 0; }
 	bool IsValid() const { return true; }

@@ -13,6 +13,8 @@
 
 #include <enet/enet.h>
 
+#include <cstddef>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <unordered_map>
@@ -23,7 +25,6 @@ namespace
 {
 using namespace BmNet;
 
-constexpr uint32 ProtocolMagic = 0x314E4D42; // "BMN1"
 constexpr uint8 ReliableChannel = 0;
 constexpr uint8 UnreliableChannel = 1;
 constexpr size_t ChannelCount = 2;
@@ -31,20 +32,11 @@ constexpr size_t MaxClients = 64;
 constexpr size_t MaxPacketBytes = 1024 * 1024;
 // A reliable packet is closed and a new one begun past this size.
 constexpr size_t PacketSplitBytes = 60 * 1024;
-
-enum class EMessage : uint8
-{
-	Hello = 1,
-	Welcome,
-	Refuse,
-	Join,
-	Spawn,
-	Update,
-	Destroy,
-	Call,
-	Time,
-	Move,
-};
+// What one peer may have waiting in incomplete or undelivered packets. The transport makes room for a
+// whole packet at its first fragment, so without a cap a few small datagrams park megabytes. A peer
+// that is still joining sends only its hello.
+constexpr size_t MaxWaitingBytesJoining = BmNet::MaxStringBytes + 4 * 1024;
+constexpr size_t MaxWaitingBytesPlaying = 2 * MaxPacketBytes;
 
 // How far the owner's own pawn may stray from where the host has it before the host puts it back:
 // about what the host's own step of the pawn between two moves can add.
@@ -92,6 +84,15 @@ bool SendBytes(ENetPeer* Peer, const std::vector<uint8>& Bytes, bool bReliable)
 		return false;
 	}
 	return true;
+}
+
+// Forgets the peer at once (a disconnect is sent once, unacknowledged), freeing its slot even when it
+// would never answer.
+void DropPeer(ENetHost* Host, ENetPeer* Peer)
+{
+	Peer->data = nullptr;
+	enet_host_flush(Host);
+	enet_peer_disconnect_now(Peer, 0);
 }
 
 FString AddressToString(const ENetAddress& Address)
@@ -220,8 +221,12 @@ struct UNetConnection::FState
 {
 	ENetPeer* Peer = nullptr;
 	bool bClosed = false;
+	// It sent more than it may have waiting; closed on the next tick.
+	bool bOverfull = false;
 	bool bAdmitted = false;
 	bool bLoggedIn = false;
+	// The driver's clock when the peer connected, then when it was admitted.
+	double PendingSince = 0.0;
 	FString Options;
 	FUniqueNetIdRepl UniqueId;
 
@@ -256,6 +261,121 @@ struct UNetConnection::FState
 	};
 	TArray<FQueuedCall> QueuedCalls;
 };
+
+namespace
+{
+// Whether a reliable fragmented packet that starts at StartSequence is already waiting (its room made).
+bool IsFragmentedPacketWaiting(const ENetChannel& Channel, enet_uint16 StartSequence)
+{
+	ENetList& Commands = const_cast<ENetList&>(Channel.incomingReliableCommands);
+	for (ENetListIterator It = enet_list_begin(&Commands); It != enet_list_end(&Commands); It = enet_list_next(It))
+	{
+		const ENetIncomingCommand* Incoming = reinterpret_cast<const ENetIncomingCommand*>(It);
+		if (Incoming->reliableSequenceNumber == StartSequence && (Incoming->command.header.command & ENET_PROTOCOL_COMMAND_MASK) == ENET_PROTOCOL_COMMAND_SEND_FRAGMENT)
+		{
+			return true;
+		}
+	}
+	return false;
+}
+
+// Sees every datagram before the transport does: one whose new fragmented packets would take its peer
+// past what it may have waiting is dropped unread, and the peer is closed.
+int InterceptDatagram(ENetHost* Host, ENetEvent*)
+{
+	const uint8* Data = Host->receivedData;
+	const size_t Num = Host->receivedDataLength;
+	enet_uint16 Word = 0;
+	if (Num < sizeof(Word))
+	{
+		return 0;
+	}
+	std::memcpy(&Word, Data, sizeof(Word));
+	const enet_uint16 HeaderBits = ENET_NET_TO_HOST_16(Word);
+	const enet_uint16 PeerId = HeaderBits & ~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK);
+	// Compressed datagrams are dropped by the transport itself (no compressor is set).
+	if ((HeaderBits & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED) || PeerId >= Host->peerCount)
+	{
+		return 0;
+	}
+	ENetPeer* Peer = &Host->peers[PeerId];
+	if (Peer->address.host != Host->receivedAddress.host || Peer->address.port != Host->receivedAddress.port)
+	{
+		return 0;
+	}
+	size_t Pos = (HeaderBits & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? sizeof(ENetProtocolHeader) : offsetof(ENetProtocolHeader, sentTime);
+	uint64 Claimed = 0;
+	TArray<enet_uint16> Started;
+	while (Pos + sizeof(ENetProtocolCommandHeader) <= Num)
+	{
+		const uint8 Command = Data[Pos] & ENET_PROTOCOL_COMMAND_MASK;
+		const size_t Size = Command < ENET_PROTOCOL_COMMAND_COUNT ? enet_protocol_command_size(Command) : 0;
+		if (Size == 0 || Pos + Size > Num)
+		{
+			break;
+		}
+		ENetProtocol Header;
+		std::memcpy(&Header, Data + Pos, Size);
+		Pos += Size;
+		switch (Command)
+		{
+		case ENET_PROTOCOL_COMMAND_SEND_RELIABLE:
+			Pos += ENET_NET_TO_HOST_16(Header.sendReliable.dataLength);
+			break;
+		case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE:
+			Pos += ENET_NET_TO_HOST_16(Header.sendUnreliable.dataLength);
+			break;
+		case ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED:
+			Pos += ENET_NET_TO_HOST_16(Header.sendUnsequenced.dataLength);
+			break;
+		case ENET_PROTOCOL_COMMAND_SEND_FRAGMENT:
+		case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT:
+		{
+			Pos += ENET_NET_TO_HOST_16(Header.sendFragment.dataLength);
+			const enet_uint16 Start = ENET_NET_TO_HOST_16(Header.sendFragment.startSequenceNumber);
+			// Later fragments of a reliable packet already waiting take no new room. (Our own peers never
+			// send unreliable fragments, so those are counted every time.)
+			const bool bKnown = Command == ENET_PROTOCOL_COMMAND_SEND_FRAGMENT && (Started.Contains(Start) || (Header.header.channelID < Peer->channelCount && IsFragmentedPacketWaiting(Peer->channels[Header.header.channelID], Start)));
+			if (!bKnown)
+			{
+				Claimed += ENET_NET_TO_HOST_32(Header.sendFragment.totalLength);
+				if (Command == ENET_PROTOCOL_COMMAND_SEND_FRAGMENT)
+				{
+					Started.Add(Start);
+				}
+			}
+			break;
+		}
+		default:
+			break;
+		}
+	}
+	if (Claimed == 0)
+	{
+		return 0;
+	}
+	UNetConnection* Connection = static_cast<UNetConnection*>(Peer->data);
+	const bool bPlaying = Connection && (Connection->GetState().bLoggedIn || !Connection->Driver->IsServer());
+	if (Peer->totalWaitingData + Claimed <= (bPlaying ? MaxWaitingBytesPlaying : MaxWaitingBytesJoining))
+	{
+		return 0;
+	}
+	if (Connection)
+	{
+		Connection->GetState().bOverfull = true;
+	}
+	return 1;
+}
+
+// The transport's limits for one host: the largest packet, what a peer may have waiting, our check
+// of every datagram.
+void LimitHost(ENetHost* Host)
+{
+	Host->maximumPacketSize = MaxPacketBytes;
+	Host->maximumWaitingData = MaxWaitingBytesPlaying;
+	Host->intercept = &InterceptDatagram;
+}
+} // namespace
 
 UNetConnection::UNetConnection() : State(std::make_unique<FState>())
 {
@@ -332,6 +452,60 @@ struct UNetDriver::FImpl
 	std::unordered_map<uint32, FSentMove> SentMoves;
 	// Connections closed this frame, freed once nothing refers to them.
 	TArray<UNetConnection*> Closed;
+	// Seconds of ticks since the driver started.
+	double Clock = 0.0;
+
+	// Faults of peers, by address: the first is logged and later ones only counted, then summed up once
+	// a period, so a peer that keeps coming back can't make the log grow with every try.
+	struct FFaults
+	{
+		int32 Unreported = 0;
+		FString Last;
+	};
+	std::unordered_map<std::string, FFaults> Faults;
+	int32 FaultsElsewhere = 0;
+	double LastFaultSummary = 0.0;
+	static constexpr double FaultSummarySeconds = 60.0;
+	static constexpr size_t MaxFaultAddresses = 1024;
+
+	void NoteFault(const FString& Address, const FString& Text)
+	{
+		const auto Found = Faults.find(std::string(Address.View()));
+		if (Found != Faults.end())
+		{
+			++Found->second.Unreported;
+			Found->second.Last = Text;
+			return;
+		}
+		if (Faults.size() >= MaxFaultAddresses)
+		{
+			++FaultsElsewhere;
+			return;
+		}
+		Faults.emplace(std::string(Address.View()), FFaults{});
+		UE_LOG(LogNetDriver, Warning, "%s: %s (its further faults are counted)", *Address, *Text);
+	}
+	// An address quiet for a whole period is forgotten, so its next fault is logged again.
+	void SummariseFaults()
+	{
+		LastFaultSummary = Clock;
+		for (auto It = Faults.begin(); It != Faults.end();)
+		{
+			if (It->second.Unreported == 0)
+			{
+				It = Faults.erase(It);
+				continue;
+			}
+			UE_LOG(LogNetDriver, Warning, "%s: %d more faults (the last: %s)", It->first.c_str(), It->second.Unreported, *It->second.Last);
+			It->second.Unreported = 0;
+			++It;
+		}
+		if (FaultsElsewhere > 0)
+		{
+			UE_LOG(LogNetDriver, Warning, "%d more faults from other addresses", FaultsElsewhere);
+			FaultsElsewhere = 0;
+		}
+	}
 };
 
 UNetDriver::UNetDriver() : Impl(std::make_unique<FImpl>())
@@ -384,7 +558,7 @@ bool UNetDriver::InitListen(UGameInstance* InGameInstance, UWorld* InWorld, int3
 		OutError = FString::Printf("Couldn't listen on UDP port %d (is another game using it?)", Port);
 		return false;
 	}
-	Impl->Host->maximumPacketSize = MaxPacketBytes;
+	LimitHost(Impl->Host);
 	SetWorld(InWorld);
 	UE_LOG(LogNetDriver, Log, "Listening on UDP port %d", Port);
 	return true;
@@ -412,7 +586,7 @@ bool UNetDriver::InitConnect(UGameInstance* InGameInstance, const FString& Host,
 		OutError = "Couldn't open a network socket";
 		return false;
 	}
-	Impl->Host->maximumPacketSize = MaxPacketBytes;
+	LimitHost(Impl->Host);
 	ENetPeer* Peer = enet_host_connect(Impl->Host, &Address, ChannelCount, 0);
 	if (!Peer)
 	{
@@ -451,20 +625,30 @@ void UNetDriver::Shutdown()
 		enet_host_destroy(Impl->Host);
 		Impl->Host = nullptr;
 	}
-	for (UNetConnection* Connection : ClientConnections)
-	{
+	// The world frees its controllers once the driver is shut down, and the driver may be shut down
+	// again when it is deleted: no connection keeps a controller past this point.
+	auto Detach = [](UNetConnection* Connection) {
 		if (APlayerController* PC = Connection->PlayerController; PC && PC->Player == Connection)
 		{
 			PC->Player = nullptr;
 		}
+		Connection->PlayerController = nullptr;
 		Connection->GetState().Peer = nullptr;
 		Connection->GetState().bClosed = true;
+	};
+	for (UNetConnection* Connection : ClientConnections)
+	{
+		Detach(Connection);
+	}
+	for (UNetConnection* Connection : Impl->Closed)
+	{
+		Detach(Connection);
 	}
 	if (ServerConnection)
 	{
-		ServerConnection->GetState().Peer = nullptr;
-		ServerConnection->GetState().bClosed = true;
+		Detach(ServerConnection);
 	}
+	Impl->SummariseFaults();
 	SetWorld(nullptr);
 }
 
@@ -534,6 +718,8 @@ struct FDispatch
 	UNetDriver& Driver;
 	UNetDriver::FImpl& Impl;
 	UNetConnection& From;
+	// Why the packet was refused, when it was.
+	FString Fault;
 	TArray<AActor*> SpawnedThisPacket;
 	TArray<FPendingNotify> Notifies;
 	// Calls run once the packet's actors are complete, in the order they came.
@@ -571,23 +757,27 @@ static void RegisterClientActor(UNetDriver::FImpl& Impl, uint32 Id, AActor* Acto
 bool FDispatch::HandlePacket(const uint8* Data, size_t Num)
 {
 	FNetReader Packet(Data, Num, &Driver);
+	Packet.SetAddsNames(!Driver.IsServer());
 	while (!Packet.AtEnd())
 	{
 		uint8 Type = 0;
 		uint64 Length = 0;
 		if (!Packet.ReadUInt8(Type) || !Packet.ReadVarUInt(Length) || Length > MaxMessageBytes || Length > Packet.GetRemaining())
 		{
+			Fault = "it sent a malformed packet";
 			return false;
 		}
 		std::vector<uint8> Payload(static_cast<size_t>(Length));
 		if (Length > 0 && !Packet.ReadBytes(Payload.data(), Payload.size()))
 		{
+			Fault = "it sent a malformed packet";
 			return false;
 		}
 		FNetReader Reader(Payload.data(), Payload.size(), &Driver);
+		Reader.SetAddsNames(Packet.AddsNames());
 		if (!HandleMessage(static_cast<EMessage>(Type), Reader))
 		{
-			UE_LOG(LogNetDriver, Warning, "A malformed message (type %d, %d bytes) from %s was dropped", static_cast<int32>(Type), static_cast<int32>(Length), *From.LowLevelGetRemoteAddress());
+			Fault = FString::Printf("it sent a malformed message (type %d, %d bytes)", static_cast<int32>(Type), static_cast<int32>(Length));
 			return false;
 		}
 	}
@@ -682,7 +872,7 @@ bool FDispatch::HandleHello(FNetReader& Reader)
 	}
 	if (!Error.IsEmpty())
 	{
-		UE_LOG(LogNetDriver, Log, "Refused %s: %s", *From.LowLevelGetRemoteAddress(), *Error);
+		Impl.NoteFault(From.URL.Host, "refused: " + Error);
 		FNetWriter Payload;
 		NetWrite(Payload, Error);
 		FNetWriter Packet;
@@ -692,6 +882,7 @@ bool FDispatch::HandleHello(FNetReader& Reader)
 		return true;
 	}
 	State.bAdmitted = true;
+	State.PendingSince = Impl.Clock;
 	FNetWriter Payload;
 	NetWrite(Payload, World ? (World->URL.Map.IsEmpty() ? World->GetMapName() : World->URL.Map) : FString());
 	FNetWriter Packet;
@@ -711,7 +902,8 @@ bool FDispatch::HandleJoin()
 	AGameModeBase* GameMode = World ? World->GetAuthGameMode() : nullptr;
 	if (!GameMode)
 	{
-		From.Close("the host has no game mode");
+		Impl.NoteFault(From.URL.Host, "refused: the host has no game mode");
+		From.Close();
 		return true;
 	}
 	FString Error;
@@ -727,7 +919,8 @@ bool FDispatch::HandleJoin()
 		FNetWriter Packet;
 		AppendMessage(Packet, EMessage::Refuse, Payload);
 		SendBytes(State.Peer, Packet.GetBuffer(), true);
-		From.Close(Error);
+		Impl.NoteFault(From.URL.Host, "refused at login: " + Error);
+		From.Close();
 		return true;
 	}
 	State.bLoggedIn = true;
@@ -765,7 +958,7 @@ bool FDispatch::HandleSpawn(FNetReader& Reader)
 	UClass* Class = UClass::FindClass(ClassName);
 	if (!Class || !Class->IsChildOf(AActor::StaticClass()) || Class->IsAbstract())
 	{
-		UE_LOG(LogNetDriver, Warning, "The host sent an actor of unknown class '%s'; it is left out", *ClassName);
+		Impl.NoteFault(From.URL.Host, FString::Printf("the host sent an actor of unknown class '%s'; it is left out", *ClassName));
 		return true;
 	}
 	if (bPlaced)
@@ -824,12 +1017,13 @@ bool FDispatch::HandleUpdate(FNetReader& Reader)
 	for (int32 s = 0; s < SubobjectCount; ++s)
 	{
 		FName SubName;
+		bool bKnownSub = false;
 		int32 PropertyCount = 0;
-		if (!NetRead(Reader, SubName) || !Reader.ReadCount(PropertyCount, 4096))
+		if (!ReadExistingName(Reader, SubName, bKnownSub) || !Reader.ReadCount(PropertyCount, 4096))
 		{
 			return false;
 		}
-		UObject* Object = Actor ? FindSubobject(Actor, SubName) : nullptr;
+		UObject* Object = Actor && bKnownSub ? FindSubobject(Actor, SubName) : nullptr;
 		if (!Object && PropertyCount > 0)
 		{
 			// Values for an object this copy doesn't have can't be skipped (their sizes are unknown):
@@ -973,11 +1167,14 @@ bool FDispatch::HandleCall(FNetReader& Reader)
 	FName SubName;
 	FName ClassName;
 	FName FunctionName;
-	if (!NetRead(Reader, Id) || !NetRead(Reader, SubName) || !NetRead(Reader, ClassName) || !NetRead(Reader, FunctionName))
+	bool bKnownSub = false;
+	bool bKnownClass = false;
+	bool bKnownFunction = false;
+	if (!NetRead(Reader, Id) || !ReadExistingName(Reader, SubName, bKnownSub) || !ReadExistingName(Reader, ClassName, bKnownClass) || !ReadExistingName(Reader, FunctionName, bKnownFunction))
 	{
 		return false;
 	}
-	const FRemoteFunction* Function = FRemoteCallRegistry::Find(ClassName, FunctionName);
+	const FRemoteFunction* Function = bKnownClass && bKnownFunction ? FRemoteCallRegistry::Find(ClassName, FunctionName) : nullptr;
 	if (!Function)
 	{
 		return false;
@@ -993,7 +1190,7 @@ bool FDispatch::HandleCall(FNetReader& Reader)
 		return false;
 	}
 	AActor* Actor = Driver.GetActorForNetId(Id);
-	UObject* Target = Actor ? FindSubobject(Actor, SubName) : nullptr;
+	UObject* Target = Actor && bKnownSub ? FindSubobject(Actor, SubName) : nullptr;
 	if (!Target || (Actor && Actor->IsActorBeingDestroyed()) || !IsOfClassNamed(*Target, ClassName))
 	{
 		UE_LOG(LogNetDriver, Verbose, "%s arrived for an object this copy doesn't have; dropped", *FunctionName.ToString());
@@ -1001,7 +1198,7 @@ bool FDispatch::HandleCall(FNetReader& Reader)
 	}
 	if (Driver.IsServer() && UNetDriver::GetOwningConnection(Actor) != &From)
 	{
-		UE_LOG(LogNetDriver, Warning, "%s on %s from %s was dropped: that connection does not own the actor", *FunctionName.ToString(), *Actor->GetName(), *From.LowLevelGetRemoteAddress());
+		Impl.NoteFault(From.URL.Host, FString::Printf("%s on %s from %s was dropped: that connection does not own the actor", *FunctionName.ToString(), *Actor->GetName(), *From.LowLevelGetRemoteAddress()));
 		return true;
 	}
 	Calls.Add(FPendingCall{TWeakObjectPtr<UObject>(Target), Function, std::move(Arguments)});
@@ -1028,7 +1225,7 @@ bool FDispatch::HandleMove(FNetReader& Reader)
 	}
 	if (UNetDriver::GetOwningConnection(Pawn) != &From)
 	{
-		UE_LOG(LogNetDriver, Warning, "A move of %s from %s was dropped: that connection does not own it", *Pawn->GetName(), *From.LowLevelGetRemoteAddress());
+		Impl.NoteFault(From.URL.Host, FString::Printf("a move of %s from %s was dropped: that connection does not own it", *Pawn->GetName(), *From.LowLevelGetRemoteAddress()));
 		return true;
 	}
 	UNetConnection::FState::FActorChannel& Channel = Found->second;
@@ -1118,6 +1315,7 @@ void UNetDriver::TickDispatch(float DeltaSeconds)
 	{
 		return;
 	}
+	Impl->Clock += FMath::Max(0.0, static_cast<double>(DeltaSeconds));
 	ENetEvent Event;
 	while (Impl->Host && enet_host_service(Impl->Host, &Event, 0) > 0)
 	{
@@ -1127,14 +1325,32 @@ void UNetDriver::TickDispatch(float DeltaSeconds)
 		case ENET_EVENT_TYPE_CONNECT:
 			if (bIsServer)
 			{
+				const FString Address = AddressToString(Event.peer->address);
+				int32 Joining = 0;
+				for (const UNetConnection* Other : ClientConnections)
+				{
+					Joining += !Other->IsClosed() && !Other->GetState().bLoggedIn && Other->URL.Host == Address ? 1 : 0;
+				}
+				if (Joining >= MaxJoiningPerAddress)
+				{
+					Impl->NoteFault(Address, FString::Printf("refused: %d connections from this address are already joining", Joining));
+					FNetWriter Payload;
+					NetWrite(Payload, FString("Too many players are joining from your address at once. Try again in a moment."));
+					FNetWriter Packet;
+					AppendMessage(Packet, EMessage::Refuse, Payload);
+					SendBytes(Event.peer, Packet.GetBuffer(), true);
+					DropPeer(Impl->Host, Event.peer);
+					break;
+				}
 				UNetConnection* NewConnection = NewObject<UNetConnection>(this);
 				NewConnection->Driver = this;
-				NewConnection->URL.Host = AddressToString(Event.peer->address);
+				NewConnection->URL.Host = Address;
 				NewConnection->URL.Port = Event.peer->address.port;
 				NewConnection->GetState().Peer = Event.peer;
+				NewConnection->GetState().PendingSince = Impl->Clock;
 				Event.peer->data = NewConnection;
 				ClientConnections.Add(NewConnection);
-				UE_LOG(LogNetDriver, Log, "%s connected", *NewConnection->LowLevelGetRemoteAddress());
+				UE_LOG(LogNetDriver, Verbose, "%s connected", *NewConnection->LowLevelGetRemoteAddress());
 			}
 			else if (Connection == ServerConnection && ServerConnection)
 			{
@@ -1150,19 +1366,10 @@ void UNetDriver::TickDispatch(float DeltaSeconds)
 		{
 			if (Connection && !Connection->IsClosed())
 			{
-				FDispatch Dispatch(*this, *Impl, *Connection);
 				std::vector<uint8> Copy(Event.packet->data, Event.packet->data + Event.packet->dataLength);
-				const bool bOk = Dispatch.HandlePacket(Copy.data(), Copy.size());
-				Dispatch.Finish();
-				if (!bIsServer && Impl->bRefused && !Impl->bFailureRaised)
+				if (!ReceivePacket(*Connection, Copy.data(), Copy.size()) && bIsServer)
 				{
-					UE_LOG(LogNetDriver, Warning, "The host refused the join: %s", *Impl->RefuseText);
-					RaiseFailure(ENetworkFailure::PendingConnectionFailure, Impl->RefuseText);
-					ServerConnection->Close();
-				}
-				if (!bOk && bIsServer)
-				{
-					Connection->Close("it sent a malformed packet");
+					Connection->Close();
 				}
 			}
 			enet_packet_destroy(Event.packet);
@@ -1176,7 +1383,10 @@ void UNetDriver::TickDispatch(float DeltaSeconds)
 				if (!Connection->IsClosed())
 				{
 					Connection->GetState().bClosed = true;
-					UE_LOG(LogNetDriver, Log, "%s disconnected", *Connection->LowLevelGetRemoteAddress());
+					if (Connection->GetState().bLoggedIn || !bIsServer)
+					{
+						UE_LOG(LogNetDriver, Log, "%s disconnected", *Connection->LowLevelGetRemoteAddress());
+					}
 				}
 				if (!bIsServer)
 				{
@@ -1196,8 +1406,42 @@ void UNetDriver::TickDispatch(float DeltaSeconds)
 		}
 	}
 
+	if (Impl->Clock - Impl->LastFaultSummary >= FImpl::FaultSummarySeconds)
+	{
+		Impl->SummariseFaults();
+	}
+	for (UNetConnection* Connection : ClientConnections)
+	{
+		if (Connection->GetState().bOverfull && !Connection->IsClosed())
+		{
+			Impl->NoteFault(Connection->URL.Host, FString::Printf("it sent more than the %d bytes it may have waiting", static_cast<int32>(Connection->GetState().bLoggedIn ? MaxWaitingBytesPlaying : MaxWaitingBytesJoining)));
+			Connection->Close();
+		}
+	}
+	if (ServerConnection && ServerConnection->GetState().bOverfull && !ServerConnection->IsClosed())
+	{
+		UE_LOG(LogNetDriver, Warning, "The host sent more than the %d bytes it may have waiting", static_cast<int32>(MaxWaitingBytesPlaying));
+		RaiseFailure(ENetworkFailure::ConnectionLost, "The host sent more than this game accepts.");
+		ServerConnection->Close();
+	}
 	if (bIsServer)
 	{
+		for (UNetConnection* Connection : ClientConnections)
+		{
+			UNetConnection::FState& State = Connection->GetState();
+			if (Connection->IsClosed() || State.bLoggedIn || !State.Peer)
+			{
+				continue;
+			}
+			const double Limit = State.bAdmitted ? LoginTimeoutSeconds : HelloTimeoutSeconds;
+			if (Impl->Clock - State.PendingSince > Limit)
+			{
+				Impl->NoteFault(Connection->URL.Host, FString::Printf("dropped: %s within %.0f seconds", State.bAdmitted ? "it did not log in" : "it did not say hello", Limit));
+				State.bClosed = true;
+				DropPeer(Impl->Host, State.Peer);
+				State.Peer = nullptr;
+			}
+		}
 		// Closed connections log out and go.
 		for (int32 i = ClientConnections.Num() - 1; i >= 0; --i)
 		{
@@ -1221,6 +1465,7 @@ void UNetDriver::TickDispatch(float DeltaSeconds)
 				PC->Player = nullptr;
 				PC->Destroy();
 			}
+			Connection->PlayerController = nullptr;
 			Impl->Closed.Add(Connection);
 		}
 	}
@@ -1240,6 +1485,41 @@ void UNetDriver::TickDispatch(float DeltaSeconds)
 			}
 		}
 	}
+}
+
+bool UNetDriver::ReceivePacket(UNetConnection& From, const uint8* Data, size_t Num)
+{
+	if (From.IsClosed())
+	{
+		return true;
+	}
+	FDispatch Dispatch(*this, *Impl, From);
+	const bool bOk = Dispatch.HandlePacket(Data, Num);
+	Dispatch.Finish();
+	if (!bIsServer && Impl->bRefused && !Impl->bFailureRaised)
+	{
+		UE_LOG(LogNetDriver, Warning, "The host refused the join: %s", *Impl->RefuseText);
+		RaiseFailure(ENetworkFailure::PendingConnectionFailure, Impl->RefuseText);
+		if (ServerConnection)
+		{
+			ServerConnection->Close();
+		}
+	}
+	if (!bOk)
+	{
+		Impl->NoteFault(From.URL.Host, Dispatch.Fault.IsEmpty() ? FString("it sent a malformed packet") : Dispatch.Fault);
+	}
+	return bOk;
+}
+
+size_t UNetDriver::GetIncomingBytesWaiting() const
+{
+	size_t Total = 0;
+	for (size_t i = 0; Impl->Host && i < Impl->Host->peerCount; ++i)
+	{
+		Total += Impl->Host->peers[i].totalWaitingData;
+	}
+	return Total;
 }
 
 const FString& UNetDriver::GetWelcomeMap() const
@@ -1711,12 +1991,13 @@ bool ReadObjectReference(FNetReader& Reader, UObject*& OutObject)
 		return true;
 	}
 	FName SubName;
-	if (!NetRead(Reader, SubName))
+	bool bKnownSub = false;
+	if (!ReadExistingName(Reader, SubName, bKnownSub))
 	{
 		return false;
 	}
 	const INetObjectMap* Map = Reader.GetObjectMap();
-	AActor* Actor = Map ? Map->GetActorForNetId(static_cast<uint32>(Id)) : nullptr;
+	AActor* Actor = Map && bKnownSub ? Map->GetActorForNetId(static_cast<uint32>(Id)) : nullptr;
 	OutObject = Actor ? FindSubobject(Actor, SubName) : nullptr;
 	return true;
 }

@@ -13,6 +13,26 @@
 class UGameInstance;
 class UNetDriver;
 
+namespace BmNet
+{
+// A packet is a run of messages, each its type, a length and that many bytes.
+enum class EMessage : uint8
+{
+	Hello = 1,
+	Welcome,
+	Refuse,
+	Join,
+	Spawn,
+	Update,
+	Destroy,
+	Call,
+	Time,
+	Move,
+};
+// Opens a client's hello: "BMN1".
+inline constexpr uint32 ProtocolMagic = 0x314E4D42;
+} // namespace BmNet
+
 // One end of a link between two copies. On a host, one per joined client, and the UPlayer its player
 // controller plays for; on a client, the one link to its host (UNetDriver::ServerConnection).
 class UNetConnection : public UPlayer
@@ -77,10 +97,23 @@ public:
 	// Client: call once the host's map is loaded into InWorld; the host then logs the player in.
 	void NotifyClientWorldReady(UWorld* InWorld);
 	bool IsJoined() const { return bJoined; }
+	// Handles one packet as if it had come from From: what the receive loop does with each packet, also
+	// for tests and the fuzz target, which have no transport. False when it was malformed (the receive
+	// loop then closes a client's connection).
+	bool ReceivePacket(UNetConnection& From, const uint8* Data, size_t Num);
+	// What peers have sent that is not handed over yet, incomplete packets included.
+	size_t GetIncomingBytesWaiting() const;
 	// A failure to hand to the game instance (raised outside the driver's own loop).
 	bool TakeFailure(ENetworkFailure::Type& OutType, FString& OutText);
 	// How long a join may wait for the host's answer.
 	double ConnectTimeoutSeconds = 10.0;
+	// Host: a peer that has not said hello this long after connecting, or has not logged in this long
+	// after being admitted, is dropped, so silent peers can't hold the slots.
+	double HelloTimeoutSeconds = 5.0;
+	double LoginTimeoutSeconds = 30.0;
+	// Host: how many peers of one address may be joining (connected, not yet logged in) at once.
+	// Players already logged in don't count, so several players behind one router still join.
+	int32 MaxJoiningPerAddress = 8;
 
 	bool SendRemoteCall(const FRemoteCallMessage& Message) override;
 	uint32 GetNetIdForActor(const AActor* Actor) const override;

@@ -112,7 +112,10 @@ public:
 			bError = true;
 			return false;
 		}
-		std::memcpy(Out, Data + Pos, Num);
+		if (Num > 0)
+		{
+			std::memcpy(Out, Data + Pos, Num);
+		}
 		Pos += Num;
 		return true;
 	}
@@ -175,6 +178,11 @@ public:
 		bError = true;
 		return false;
 	}
+	// Whether names read here may be added to the process's name table. Names are never freed, so a
+	// host reading what a client sent only looks them up: a text it has never seen can't name anything
+	// it knows, and reads as None.
+	void SetAddsNames(bool bInAddsNames) { bAddsNames = bInAddsNames; }
+	bool AddsNames() const { return bAddsNames; }
 	bool IsError() const { return bError; }
 	bool AtEnd() const { return Pos == Size; }
 	size_t GetRemaining() const { return bError ? 0 : Size - Pos; }
@@ -186,6 +194,7 @@ private:
 	size_t Size = 0;
 	size_t Pos = 0;
 	bool bError = false;
+	bool bAddsNames = true;
 	const INetObjectMap* Map = nullptr;
 };
 
@@ -288,10 +297,24 @@ struct TNetSerializer<FName>
 		{
 			return false;
 		}
-		V = Text.empty() ? FName() : FName(std::string_view(Text));
+		V = Text.empty() ? FName() : FName(std::string_view(Text), R.AddsNames() ? FNAME_Add : FNAME_Find);
 		return true;
 	}
 };
+
+// A name that means something only when this process already has it (a function, class or component
+// name): looked up, never added. bOutKnown is false for a text never seen here (OutName is then None).
+inline bool ReadExistingName(FNetReader& R, FName& OutName, bool& bOutKnown)
+{
+	std::string Text;
+	if (!R.ReadText(Text, MaxNameBytes))
+	{
+		return false;
+	}
+	OutName = Text.empty() ? FName() : FName(std::string_view(Text), FNAME_Find);
+	bOutKnown = Text.empty() || !OutName.IsNone();
+	return true;
+}
 
 template <>
 struct TNetSerializer<FVector>
