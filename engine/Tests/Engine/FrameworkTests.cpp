@@ -353,6 +353,8 @@ TEST(FrameworkTest, ControlRotationTurnsThePawnOnTheAxesItAsksFor)
 	ASSERT_TRUE(PC && PC->GetPawn());
 	APawn* Pawn = PC->GetPawn();
 	Pawn->bUseControllerRotationYaw = true;
+	PC->InputYawScale = 1.0f;
+	PC->InputPitchScale = 1.0f;
 	PC->AddYawInput(30.0f);
 	PC->AddPitchInput(-10.0f);
 	Game.GameInstance->Tick(0.1f);

@@ -103,6 +103,7 @@ TEST(ScreenshotTest, DrawsARedCubeAheadWithLeftRightAndUpTheRightWayRound)
 
 	std::unique_ptr<UCanvas> Canvas(NewObject<UCanvas>());
 	Canvas->Init(256, 144);
+	const bool bHasFont = FRenderer::InstallTextMeasure(*Canvas);
 	FMinimalViewInfo View;
 	View.FOV = 90.0f;
 	Canvas->BeginFrame(View);
@@ -139,7 +140,7 @@ TEST(ScreenshotTest, DrawsARedCubeAheadWithLeftRightAndUpTheRightWayRound)
 	EXPECT_GT(Veil.R, Sky.R + 20) << "the veil lightens the sky";
 	EXPECT_LT(Veil.R, 250) << "but lets it show through";
 
-	if (FPaths::FileExists("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"))
+	if (bHasFont)
 	{
 		int32 Lit = 0;
 		for (int32 Y = 4; Y < 4 + static_cast<int32>(TextH); ++Y)

@@ -146,6 +146,11 @@ TEST(MatchNetTest, MessagesAndSoundsReachThePlayerTheyAreFor)
 {
 	FMatchSession Session;
 	ASSERT_TRUE(Session.Start());
+	// The first-time help is in every log by now; only what follows is looked at.
+	for (FNetCopy* Copy : Session.All())
+	{
+		RpgController(*Copy)->Messages.Empty();
+	}
 	ARpgPlayerCharacter* HostSideOfOne = HostCopyOf(Session.Host, Session.One);
 	HostSideOfOne->TellPlayer("Only for one.");
 	PlaySoundForPlayer(HostSideOfOne, FName("level_up"));

@@ -1,6 +1,7 @@
 #include "SDLInputTranslator.h"
 
 #include "EnhancedPlayerInput.h"
+#include "InputRouting.h"
 
 #include <SDL.h>
 
@@ -222,4 +223,19 @@ bool FSDLInputTranslator::Feed(const SDL_Event& Event, UEnhancedPlayerInput& Pla
 		PlayerInput.ReceiveEvent(Raw);
 	}
 	return true;
+}
+
+bool FSDLInputTranslator::Feed(const SDL_Event& Event, APlayerController& Controller)
+{
+	TArray<FRawInputEvent> Events;
+	if (!Translate(Event, Events))
+	{
+		return false;
+	}
+	bool bTaken = false;
+	for (const FRawInputEvent& Raw : Events)
+	{
+		bTaken |= FInputRouting::Deliver(Controller, Raw);
+	}
+	return bTaken;
 }

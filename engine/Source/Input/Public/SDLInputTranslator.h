@@ -2,6 +2,7 @@
 
 #include "RawInputEvent.h"
 
+class APlayerController;
 class UEnhancedPlayerInput;
 
 // SDL's event type, declared here so that this header does not bring SDL in. Only the engine loop and
@@ -19,6 +20,8 @@ struct FSDLInputTranslator
 	static bool Translate(const SDL_Event& Event, TArray<FRawInputEvent>& OutEvents);
 	// Translates and hands the events to a player's input.
 	static bool Feed(const SDL_Event& Event, UEnhancedPlayerInput& PlayerInput);
+	// Translates and routes the events by the controller's input mode (FInputRouting).
+	static bool Feed(const SDL_Event& Event, APlayerController& Controller);
 	// The key for an SDL keycode and scancode; invalid when neither is known.
 	static FKey KeyFromSDL(int32 Keycode, int32 Scancode);
 };

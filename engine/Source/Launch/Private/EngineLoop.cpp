@@ -17,6 +17,7 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <memory>
 #include <thread>
@@ -43,11 +44,11 @@ void InstallSignalHandlers()
 	sigaction(SIGINT, &Action, nullptr);
 	sigaction(SIGTERM, &Action, nullptr);
 }
-// Keys and the mouse go to the local player; closing the window ends the game like a stop request.
+// Keys and the mouse go to the local player as its input mode says; closing the window ends the game
+// like a stop request.
 void PumpWindowEvents(UGameInstance& GameInstance)
 {
-	const APlayerController* Controller = GameInstance.GetFirstLocalPlayerController();
-	UEnhancedPlayerInput* Input = Controller ? Cast<UEnhancedPlayerInput>(Controller->PlayerInput) : nullptr;
+	APlayerController* Controller = GameInstance.GetFirstLocalPlayerController();
 	SDL_Event Event;
 	while (SDL_PollEvent(&Event))
 	{
@@ -55,12 +56,42 @@ void PumpWindowEvents(UGameInstance& GameInstance)
 		{
 			GameInstance.RequestExit();
 		}
-		else if (Input)
+		else if (Controller)
 		{
-			FSDLInputTranslator::Feed(Event, *Input);
+			FSDLInputTranslator::Feed(Event, *Controller);
 		}
 	}
 }
+
+// The window's cursor follows the local controller: shown as bShowMouseCursor says, the mouse held and
+// moved relatively in game-only play without a cursor, kept inside the window when the mode locks it.
+struct FCursorState
+{
+	bool bKnown = false;
+	bool bShown = true;
+	bool bRelative = false;
+	bool bGrabbed = false;
+
+	void Apply(void* NativeWindow, const APlayerController* Controller)
+	{
+		SDL_Window* Window = static_cast<SDL_Window*>(NativeWindow);
+		const bool bWantShown = !Controller || Controller->bShowMouseCursor;
+		const bool bWantRelative = Controller && Controller->ShouldCaptureMouse();
+		const bool bWantGrabbed = bWantRelative || (Controller && Controller->GetInputMode().MouseLock == EMouseLockMode::LockAlways);
+		if (bKnown && bWantShown == bShown && bWantRelative == bRelative && bWantGrabbed == bGrabbed)
+		{
+			return;
+		}
+		bKnown = true;
+		bShown = bWantShown;
+		bRelative = bWantRelative;
+		bGrabbed = bWantGrabbed;
+		// Some drivers (offscreen, dummy) have no relative mode; the game still plays without it.
+		SDL_SetRelativeMouseMode(bRelative ? SDL_TRUE : SDL_FALSE);
+		SDL_SetWindowGrab(Window, bGrabbed ? SDL_TRUE : SDL_FALSE);
+		SDL_ShowCursor(bShown ? SDL_ENABLE : SDL_DISABLE);
+	}
+};
 } // namespace
 
 FEngineLoop::FOptions FEngineLoop::ParseOptions(const char* CommandLine)
@@ -69,6 +100,21 @@ FEngineLoop::FOptions FEngineLoop::ParseOptions(const char* CommandLine)
 	Options.bServer = FParse::Param(CommandLine, "server");
 	Options.bNullRHI = FParse::Param(CommandLine, "nullrhi") || Options.bServer;
 	Options.bNoSound = FParse::Param(CommandLine, "nosound") || Options.bServer;
+	if (FParse::Value(CommandLine, "Screenshot=", Options.ScreenshotFile) && !Options.ScreenshotFile.IsEmpty())
+	{
+		// A name on the command line is taken from where the program was started.
+		Options.ScreenshotFile = FPaths::ConvertRelativePathToFull(Options.ScreenshotFile);
+	}
+	FString Number;
+	if (FParse::Value(CommandLine, "ScreenshotSeconds=", Number))
+	{
+		const double Seconds = FCString::Atod(*Number);
+		Options.ScreenshotSeconds = std::isfinite(Seconds) ? FMath::Clamp(Seconds, 0.0, 3600.0) : 5.0;
+	}
+	if (FParse::Value(CommandLine, "ScreenshotFrames=", Number))
+	{
+		Options.ScreenshotFrames = FMath::Clamp(FCString::Atoi(*Number), 0, 1000000);
+	}
 	TArray<FString> Tokens;
 	FString(CommandLine).ParseIntoArray(Tokens, " ", true);
 	if (!Options.bServer && !Tokens.IsEmpty() && !Tokens[0].StartsWith("-") && !Tokens[0].StartsWith("/"))
@@ -144,7 +190,19 @@ int FEngineLoop::Run(const char* CommandLine)
 		Canvas.reset(NewObject<UCanvas>(GameInstance.get()));
 		// The HUD projects with the same size the world is drawn at.
 		Canvas->Init(Renderer->GetWidth(), Renderer->GetHeight());
+		// Text is measured with the face the renderer draws, also without a window.
+		FRenderer::InstallTextMeasure(*Canvas);
 	}
+	if (!Options.ScreenshotFile.IsEmpty() && (!Renderer || Renderer->IsNullRHI()))
+	{
+		UE_LOG(LogInit, Error, "-Screenshot needs a window (no -nullrhi or -server; under no display use xvfb-run -a or SDL_VIDEODRIVER=offscreen)");
+		GameInstance->Shutdown();
+		return 1;
+	}
+	FCursorState Cursor;
+	double PlayedSeconds = 0.0;
+	int32 Frames = 0;
+	int ExitCode = 0;
 	// A window's buffer swap waits for the display, which paces the frames by itself.
 	bool bPacedByDisplay = Renderer && !Renderer->IsNullRHI();
 	UAudioDeviceSubsystem* Audio = GameInstance->GetSubsystem<UAudioDeviceSubsystem>();
@@ -174,6 +232,25 @@ int FEngineLoop::Run(const char* CommandLine)
 			GameInstance->DrawHUD(*Canvas);
 			Renderer->RenderFrame(GameInstance.get(), Canvas.get());
 		}
+		if (Renderer && Renderer->GetNativeWindow())
+		{
+			Cursor.Apply(Renderer->GetNativeWindow(), GameInstance->GetFirstLocalPlayerController());
+		}
+		PlayedSeconds += Delta;
+		++Frames;
+		if (!Options.ScreenshotFile.IsEmpty() && (Options.ScreenshotFrames > 0 ? Frames >= Options.ScreenshotFrames : PlayedSeconds >= Options.ScreenshotSeconds))
+		{
+			if (Renderer->SaveScreenshot(Options.ScreenshotFile))
+			{
+				UE_LOG(LogInit, Display, "Screenshot written to %s after %d frames (%.1f seconds)", *Options.ScreenshotFile, Frames, PlayedSeconds);
+			}
+			else
+			{
+				UE_LOG(LogInit, Error, "The screenshot %s could not be written", *Options.ScreenshotFile);
+				ExitCode = 1;
+			}
+			break;
+		}
 		if (bPacedByDisplay)
 		{
 			// A frame done in no time means the display does not wait for us; pace by the clock instead.
@@ -200,5 +277,5 @@ int FEngineLoop::Run(const char* CommandLine)
 	Canvas.reset();
 	GameInstance->Shutdown();
 	FHttpModule::Get().Shutdown();
-	return 0;
+	return ExitCode;
 }

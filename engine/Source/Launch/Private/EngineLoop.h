@@ -23,6 +23,11 @@ public:
 		// its default map is up.
 		FString JoinAddress;
 		FString JoinOptions;
+		// -Screenshot=<file.png>: after -ScreenshotSeconds=<s> of play (5 by default), or after
+		// -ScreenshotFrames=<n> frames when given, the window is written as a PNG and the game quits.
+		FString ScreenshotFile;
+		double ScreenshotSeconds = 5.0;
+		int32 ScreenshotFrames = 0;
 	};
 	static FOptions ParseOptions(const char* CommandLine);
 	// Seconds per frame: a dedicated server runs at 30 Hz, a headless client at 60 Hz.

@@ -6,14 +6,15 @@
 #include "GameFramework/HUD.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
+#include "Render/FontFace.h"
 #include "Render/Renderer.h"
 #include "UObject/WeakObjectPtr.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
-#include <stb_truetype.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <unordered_map>
@@ -340,38 +341,6 @@ uint64 HashSection(const FProcMeshSection& Section)
 	return Hash;
 }
 
-// Reads UTF-8 code points; a broken sequence gives U+FFFD for its first byte.
-TArray<uint32> DecodeUtf8(const FString& Text)
-{
-	TArray<uint32> Out;
-	const int32 Len = Text.Len();
-	for (int32 i = 0; i < Len;)
-	{
-		const uint8 C = static_cast<uint8>(Text[i]);
-		int32 Extra = C < 0x80 ? 0 : (C >> 5) == 0x6 ? 1 : (C >> 4) == 0xE ? 2 : (C >> 3) == 0x1E ? 3 : -1;
-		uint32 Code = Extra == 0 ? C : Extra == 1 ? (C & 0x1F) : Extra == 2 ? (C & 0x0F) : (C & 0x07);
-		bool bOk = Extra >= 0;
-		for (int32 k = 1; bOk && k <= Extra; ++k)
-		{
-			if (i + k >= Len || (static_cast<uint8>(Text[i + k]) & 0xC0) != 0x80)
-			{
-				bOk = false;
-				break;
-			}
-			Code = (Code << 6) | (static_cast<uint8>(Text[i + k]) & 0x3F);
-		}
-		if (!bOk)
-		{
-			Out.Add(0xFFFD);
-			++i;
-			continue;
-		}
-		Out.Add(Code);
-		i += Extra + 1;
-	}
-	return Out;
-}
-
 struct FCanvasVertex
 {
 	float X, Y, U, V, R, G, B, A;
@@ -382,77 +351,87 @@ struct FLineVertex
 	float X, Y, Z, R, G, B, A, Thickness;
 };
 
-// A monospaced face baked once, drawn so that every character advances exactly as the canvas's default
-// text measure counts (8 pixels per character and 16 per line at scale 1).
-struct FFontAtlas
+// Glyph pictures of the canvas face, each made at the exact scale it is drawn at and kept in one
+// texture; when the texture is full it starts again empty (after what was queued has been drawn).
+struct FGlyphAtlas
 {
-	static constexpr int32 AtlasSize = 1024;
-	static constexpr int32 FirstChar = 32;
-	static constexpr int32 NumChars = 224;
-	// Baked at Oversize times the measure's size, so large scales stay sharp.
-	static constexpr float Oversize = 4.0f;
+	static constexpr int32 Size = 1024;
 
-	bool bLoaded = false;
-	GLuint Texture = 0;
-	stbtt_bakedchar Chars[NumChars] = {};
-	// From the top of a line to the baseline, in baked pixels.
-	float Baseline = 0.0f;
-
-	bool Load(FString& OutReason)
+	struct FEntry
 	{
-		static const char* Candidates[] = {
-			"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
-			"/usr/share/fonts/dejavu/DejaVuSansMono.ttf",
-		};
-		TArray<uint8> Bytes;
-		for (const char* Path : Candidates)
-		{
-			if (FPaths::FileExists(Path) && FFileHelper::LoadFileToArray(Bytes, Path) && Bytes.Num() > 0)
-			{
-				break;
-			}
-			Bytes.Reset();
-		}
-		if (Bytes.Num() == 0)
-		{
-			OutReason = "no DejaVu Sans Mono font is installed";
-			return false;
-		}
-		stbtt_fontinfo Info;
-		if (!stbtt_InitFont(&Info, Bytes.GetData(), stbtt_GetFontOffsetForIndex(Bytes.GetData(), 0)))
-		{
-			OutReason = "the font file could not be read";
-			return false;
-		}
-		int Ascent = 0, Descent = 0, LineGap = 0, Advance = 0, Bearing = 0;
-		stbtt_GetFontVMetrics(&Info, &Ascent, &Descent, &LineGap);
-		stbtt_GetCodepointHMetrics(&Info, 'M', &Advance, &Bearing);
-		if (Advance <= 0 || Ascent - Descent <= 0)
-		{
-			OutReason = "the font has no usable metrics";
-			return false;
-		}
-		const float Scale = 8.0f * Oversize / static_cast<float>(Advance);
-		const float PixelHeight = Scale * static_cast<float>(Ascent - Descent);
-		std::vector<uint8> Bitmap(static_cast<size_t>(AtlasSize) * AtlasSize);
-		if (stbtt_BakeFontBitmap(Bytes.GetData(), 0, PixelHeight, Bitmap.data(), AtlasSize, AtlasSize, FirstChar, NumChars, Chars) <= 0)
-		{
-			OutReason = "the font did not fit its atlas";
-			return false;
-		}
-		Baseline = (16.0f * Oversize - PixelHeight) * 0.5f + Scale * static_cast<float>(Ascent);
+		float U0 = 0.0f, V0 = 0.0f, U1 = 0.0f, V1 = 0.0f;
+		int32 Width = 0, Height = 0, OffsetX = 0, OffsetY = 0;
+	};
+
+	GLuint Texture = 0;
+	std::unordered_map<uint64, FEntry> Entries;
+	int32 ShelfX = 0;
+	int32 ShelfY = 0;
+	int32 ShelfHeight = 0;
+
+	void Create()
+	{
 		glGenTextures(1, &Texture);
 		glBindTexture(GL_TEXTURE_2D, Texture);
+		std::vector<uint8> Empty(static_cast<size_t>(Size) * Size, 0);
 		glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-		glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, AtlasSize, AtlasSize, 0, GL_RED, GL_UNSIGNED_BYTE, Bitmap.data());
+		glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, Size, Size, 0, GL_RED, GL_UNSIGNED_BYTE, Empty.data());
 		glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-		glGenerateMipmap(GL_TEXTURE_2D);
-		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
 		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-		bLoaded = true;
-		return true;
+	}
+	void Clear()
+	{
+		Entries.clear();
+		ShelfX = ShelfY = ShelfHeight = 0;
+	}
+	static uint64 KeyOf(int32 Glyph, float Scale)
+	{
+		uint32 Bits = 0;
+		std::memcpy(&Bits, &Scale, sizeof(Bits));
+		return (static_cast<uint64>(static_cast<uint32>(Glyph)) << 32) | Bits;
+	}
+	const FEntry* Find(int32 Glyph, float Scale) const
+	{
+		const auto It = Entries.find(KeyOf(Glyph, Scale));
+		return It == Entries.end() ? nullptr : &It->second;
+	}
+	// Null when the picture does not fit the space left.
+	const FEntry* Add(int32 Glyph, float Scale, const FFontFace::FGlyphPicture& Picture)
+	{
+		if (Picture.Width + 1 > Size || Picture.Height + 1 > Size)
+		{
+			return nullptr;
+		}
+		if (ShelfX + Picture.Width + 1 > Size)
+		{
+			ShelfX = 0;
+			ShelfY += ShelfHeight;
+			ShelfHeight = 0;
+		}
+		if (ShelfY + Picture.Height + 1 > Size)
+		{
+			return nullptr;
+		}
+		glBindTexture(GL_TEXTURE_2D, Texture);
+		glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+		glTexSubImage2D(GL_TEXTURE_2D, 0, ShelfX, ShelfY, Picture.Width, Picture.Height, GL_RED, GL_UNSIGNED_BYTE, Picture.Alpha.GetData());
+		glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+		const float Inv = 1.0f / static_cast<float>(Size);
+		FEntry Entry;
+		Entry.U0 = ShelfX * Inv;
+		Entry.V0 = ShelfY * Inv;
+		Entry.U1 = (ShelfX + Picture.Width) * Inv;
+		Entry.V1 = (ShelfY + Picture.Height) * Inv;
+		Entry.Width = Picture.Width;
+		Entry.Height = Picture.Height;
+		Entry.OffsetX = Picture.OffsetX;
+		Entry.OffsetY = Picture.OffsetY;
+		ShelfX += Picture.Width + 1;
+		ShelfHeight = FMath::Max(ShelfHeight, Picture.Height + 1);
+		return &(Entries[KeyOf(Glyph, Scale)] = Entry);
 	}
 };
 
@@ -539,8 +518,10 @@ private:
 	GLuint CanvasVao = 0;
 	GLuint CanvasVbo = 0;
 	GLuint WhiteTexture = 0;
-	FFontAtlas Font;
+	FGlyphAtlas Glyphs;
+	const FFontFace* Font = nullptr;
 	bool bWarnedNoFont = false;
+	TArray<FFontFace::FGlyphPlace> GlyphScratch;
 	std::map<std::pair<const UPrimitiveComponent*, int32>, FSectionEntry> SectionCache;
 	std::unordered_map<const UTexture*, FTextureEntry> TextureCache;
 	std::vector<FInstanceGpu> InstanceScratch;
@@ -649,11 +630,8 @@ bool FOpenGLRenderer::Init(const FRendererOptions& Options, FString& OutError)
 	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
 	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
-	FString FontReason;
-	if (!Font.Load(FontReason))
-	{
-		UE_LOG(LogOpenGL, Warning, "Canvas text is not drawn: %s", *FontReason);
-	}
+	Font = FFontFace::GetDefault();
+	Glyphs.Create();
 
 	if (const GLenum Error = glGetError(); Error != GL_NO_ERROR)
 	{
@@ -758,7 +736,7 @@ void FOpenGLRenderer::Shutdown()
 		glDeleteVertexArrays(1, &CanvasVao);
 		glDeleteBuffers(1, &CanvasVbo);
 		glDeleteTextures(1, &WhiteTexture);
-		glDeleteTextures(1, &Font.Texture);
+		glDeleteTextures(1, &Glyphs.Texture);
 		glDeleteProgram(MeshProgram);
 		glDeleteProgram(LineProgram);
 		glDeleteProgram(CanvasProgram);
@@ -1200,7 +1178,7 @@ void FOpenGLRenderer::AddQuad(float X0, float Y0, float X1, float Y1, float U0, 
 
 void FOpenGLRenderer::AddText(const FString& Text, float X, float Y, float Scale, const FLinearColor& Color)
 {
-	if (!Font.bLoaded)
+	if (!Font)
 	{
 		if (!bWarnedNoFont)
 		{
@@ -1209,31 +1187,37 @@ void FOpenGLRenderer::AddText(const FString& Text, float X, float Y, float Scale
 		}
 		return;
 	}
-	SetCanvasBatch(Font.Texture, true, BLEND_Translucent);
-	const float K = Scale / FFontAtlas::Oversize;
-	const float InvAtlas = 1.0f / static_cast<float>(FFontAtlas::AtlasSize);
-	float PenX = X;
-	float LineTop = Y;
-	for (const uint32 Code : DecodeUtf8(Text))
+	SetCanvasBatch(Glyphs.Texture, true, BLEND_Translucent);
+	// Whole pixels: each glyph picture is made at the drawn size, so it maps texel to pixel.
+	const float OriginX = std::round(X);
+	const float OriginY = std::round(Y);
+	Font->Layout(Text, Scale, &GlyphScratch);
+	for (const FFontFace::FGlyphPlace& Place : GlyphScratch)
 	{
-		if (Code == '\n')
+		const FGlyphAtlas::FEntry* Entry = Glyphs.Find(Place.Glyph, Scale);
+		if (!Entry)
 		{
-			PenX = X;
-			LineTop += 16.0f * Scale;
-			continue;
+			FFontFace::FGlyphPicture Picture;
+			if (!Font->MakeGlyphPicture(Place.Glyph, Scale, Picture))
+			{
+				continue;
+			}
+			Entry = Glyphs.Add(Place.Glyph, Scale, Picture);
+			if (!Entry)
+			{
+				// Full: draw what uses the old pictures, then start the texture again.
+				FlushCanvas();
+				Glyphs.Clear();
+				Entry = Glyphs.Add(Place.Glyph, Scale, Picture);
+				if (!Entry)
+				{
+					continue;
+				}
+			}
 		}
-		const uint32 Glyph = Code >= FFontAtlas::FirstChar && Code < FFontAtlas::FirstChar + FFontAtlas::NumChars ? Code : '?';
-		const stbtt_bakedchar& C = Font.Chars[Glyph - FFontAtlas::FirstChar];
-		if (C.x1 > C.x0 && C.y1 > C.y0)
-		{
-			const float GX0 = PenX + C.xoff * K;
-			const float GY0 = LineTop + (Font.Baseline + C.yoff) * K;
-			const float GX1 = GX0 + (C.x1 - C.x0) * K;
-			const float GY1 = GY0 + (C.y1 - C.y0) * K;
-			AddQuad(GX0, GY0, GX1, GY1, C.x0 * InvAtlas, C.y0 * InvAtlas, C.x1 * InvAtlas, C.y1 * InvAtlas, Color);
-		}
-		// Exactly the default measure's advance, whatever the face's rounding.
-		PenX += 8.0f * Scale;
+		const float GX0 = OriginX + Place.X + static_cast<float>(Entry->OffsetX);
+		const float GY0 = OriginY + std::round(Place.Y) + static_cast<float>(Entry->OffsetY);
+		AddQuad(GX0, GY0, GX0 + Entry->Width, GY0 + Entry->Height, Entry->U0, Entry->V0, Entry->U1, Entry->V1, Color);
 	}
 }
 

@@ -1,5 +1,7 @@
 #include "Render/Renderer.h"
 
+#include "Render/FontFace.h"
+
 #include "Engine/Canvas.h"
 #include "Engine/GameInstance.h"
 #include "GameFramework/PlayerController.h"
@@ -176,4 +178,15 @@ std::unique_ptr<IRenderer> FRenderer::Create(const FRendererOptions& Options, FS
 		}
 	}
 	return Renderer;
+}
+
+bool FRenderer::InstallTextMeasure(UCanvas& Canvas)
+{
+	const FFontFace* Face = FFontFace::GetDefault();
+	if (!Face)
+	{
+		return false;
+	}
+	Canvas.SetTextMeasure([Face](const FString& Text, const UFont*, float Scale) { return Face->Measure(Text, Scale); });
+	return true;
 }

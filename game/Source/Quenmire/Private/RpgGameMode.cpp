@@ -18,6 +18,7 @@
 #include "RpgPackShare.h"
 #include "RpgPackSubsystem.h"
 #include "RpgPlayerCharacter.h"
+#include "RpgHUD.h"
 #include "RpgPlayerController.h"
 #include "RpgSound.h"
 #include "Subsystems/GameInstanceSubsystem.h"
@@ -124,6 +125,7 @@ ARpgGameMode::ARpgGameMode() : RandomStream(std::rand())
 	PrimaryActorTick.bCanEverTick = true;
 	GameStateClass = ARpgGameState::StaticClass();
 	PlayerControllerClass = ARpgPlayerController::StaticClass();
+	HUDClass = ARpgHUD::StaticClass();
 	DefaultPawnClass = ARpgPlayerCharacter::StaticClass();
 }
 

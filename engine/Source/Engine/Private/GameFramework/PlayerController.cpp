@@ -198,6 +198,15 @@ ULocalPlayer* APlayerController::GetLocalPlayer() const
 	return Cast<ULocalPlayer>(Player);
 }
 
+void APlayerController::SetInputMode(const FInputModeDataBase& InData)
+{
+	InputMode = InData;
+	if (InData.Kind == EInputModeKind::UIOnly && PlayerInput)
+	{
+		PlayerInput->FlushPressedKeys();
+	}
+}
+
 bool APlayerController::WasInputKeyJustPressed(FName Key) const
 {
 	return PlayerInput && PlayerInput->WasJustPressed(Key);

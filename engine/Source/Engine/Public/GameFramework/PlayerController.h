@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GameFramework/Controller.h"
+#include "Templates/SharedPointer.h"
 #include "Templates/SubclassOf.h"
 
 class AHUD;
@@ -9,6 +10,53 @@ class UInputComponent;
 class ULocalPlayer;
 class UPlayer;
 class UPlayerInput;
+class SWidget;
+
+enum class EMouseLockMode : uint8
+{
+	DoNotLock,
+	LockOnCapture,
+	LockAlways,
+	LockInFullscreen,
+};
+
+// Where a local player's keys and mouse go. Game only: to the player input, the mouse captured (moved
+// relatively) while the cursor is hidden. Game and UI: widgets first, then the player input. UI only:
+// widgets alone; the player input gets nothing and its held keys are released.
+enum class EInputModeKind : uint8
+{
+	GameOnly,
+	GameAndUI,
+	UIOnly,
+};
+
+struct FInputModeDataBase
+{
+	EInputModeKind Kind = EInputModeKind::GameOnly;
+	EMouseLockMode MouseLock = EMouseLockMode::LockOnCapture;
+	bool bHideCursorDuringCapture = true;
+	TWeakPtr<SWidget> WidgetToFocus;
+};
+
+struct FInputModeGameOnly : FInputModeDataBase
+{
+	FInputModeGameOnly() { Kind = EInputModeKind::GameOnly; }
+};
+
+struct FInputModeGameAndUI : FInputModeDataBase
+{
+	FInputModeGameAndUI() { Kind = EInputModeKind::GameAndUI; MouseLock = EMouseLockMode::DoNotLock; }
+	FInputModeGameAndUI& SetLockMouseToViewportBehavior(EMouseLockMode Mode) { MouseLock = Mode; return *this; }
+	FInputModeGameAndUI& SetHideCursorDuringCapture(bool bHide) { bHideCursorDuringCapture = bHide; return *this; }
+	FInputModeGameAndUI& SetWidgetToFocus(TSharedPtr<SWidget> Widget) { WidgetToFocus = Widget; return *this; }
+};
+
+struct FInputModeUIOnly : FInputModeDataBase
+{
+	FInputModeUIOnly() { Kind = EInputModeKind::UIOnly; MouseLock = EMouseLockMode::DoNotLock; bHideCursorDuringCapture = false; }
+	FInputModeUIOnly& SetLockMouseToViewportBehavior(EMouseLockMode Mode) { MouseLock = Mode; return *this; }
+	FInputModeUIOnly& SetWidgetToFocus(TSharedPtr<SWidget> Widget) { WidgetToFocus = Widget; return *this; }
+};
 
 // A human player's controller.
 class APlayerController : public AController
@@ -48,9 +96,20 @@ public:
 	// Turns the control rotation (the server's call reaches the owning client).
 	void ClientSetRotation(FRotator NewRotation, bool bResetCamera = false);
 	void ClientSetRotation_Implementation(FRotator NewRotation, bool bResetCamera = false);
-	void AddYawInput(float Val) { RotationInput.Yaw += Val; }
-	void AddPitchInput(float Val) { RotationInput.Pitch += Val; }
-	void AddRollInput(float Val) { RotationInput.Roll += Val; }
+	// Look input is scaled before it turns the view: a pixel of mouse movement turns 0.175 degrees,
+	// and pitch input is negated, so a negative pitch input (the mouse moved up) looks up.
+	float InputYawScale = 0.175f;
+	float InputPitchScale = -0.175f;
+	float InputRollScale = 1.0f;
+	void AddYawInput(float Val) { RotationInput.Yaw += Val * InputYawScale; }
+	void AddPitchInput(float Val) { RotationInput.Pitch += Val * InputPitchScale; }
+	void AddRollInput(float Val) { RotationInput.Roll += Val * InputRollScale; }
+
+	// The input mode; a UI-only mode releases the player input's held keys.
+	void SetInputMode(const FInputModeDataBase& InData);
+	const FInputModeDataBase& GetInputMode() const { return InputMode; }
+	// Whether the window should hold the mouse and move it relatively: game-only play without a cursor.
+	bool ShouldCaptureMouse() const { return InputMode.Kind == EInputModeKind::GameOnly && !bShowMouseCursor; }
 
 	// The mouse in canvas pixels; false without a window.
 	bool GetMousePosition(float& LocationX, float& LocationY) const;
@@ -80,4 +139,5 @@ protected:
 
 	AHUD* MyHUD = nullptr;
 	FRotator RotationInput;
+	FInputModeDataBase InputMode;
 };

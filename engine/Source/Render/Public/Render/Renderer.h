@@ -89,4 +89,7 @@ struct FRenderer
 	static std::unique_ptr<IRenderer> Create(const FRendererOptions& Options, FString* OutError = nullptr);
 	// The null renderer; never fails.
 	static std::unique_ptr<IRenderer> CreateNull(int32 Width, int32 Height);
+	// Makes the canvas measure text with the face the OpenGL renderer draws (FFontFace), so measured
+	// and drawn text agree; without the font the canvas keeps its fixed measure.
+	static bool InstallTextMeasure(UCanvas& Canvas);
 };
