@@ -1,0 +1,85 @@
+#pragma once
+
+// The game's match on the shared fixture of several copies in one process.
+#include "MatchTestWorld.h"
+#include "NetTestHelpers.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+// A loopback port that is free for UDP (the game) and TCP (the pack share) alike.
+inline int32 FreePort()
+{
+	for (int32 Attempt = 0; Attempt < 50; ++Attempt)
+	{
+		const int Udp = ::socket(AF_INET, SOCK_DGRAM, 0);
+		sockaddr_in Address{};
+		Address.sin_family = AF_INET;
+		Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		socklen_t Length = sizeof(Address);
+		::bind(Udp, reinterpret_cast<sockaddr*>(&Address), sizeof(Address));
+		::getsockname(Udp, reinterpret_cast<sockaddr*>(&Address), &Length);
+		const int Tcp = ::socket(AF_INET, SOCK_STREAM, 0);
+		const bool bFree = ::bind(Tcp, reinterpret_cast<sockaddr*>(&Address), sizeof(Address)) == 0;
+		::close(Tcp);
+		::close(Udp);
+		if (bFree)
+		{
+			return ntohs(Address.sin_port);
+		}
+	}
+	ADD_FAILURE() << "no free port";
+	return 0;
+}
+
+inline void LoadSamplePack(FNetCopy& Copy)
+{
+	TArray<FString> Errors;
+	ASSERT_TRUE(Copy.GameInstance->GetSubsystem<URpgPackSubsystem>()->LoadPack(SamplePackFolder(), Errors));
+}
+
+inline ARpgPlayerCharacter* HeroOf(const FNetCopy& Copy)
+{
+	const APlayerController* Controller = Copy.LocalController();
+	return Controller ? Cast<ARpgPlayerCharacter>(Controller->GetPawn()) : nullptr;
+}
+
+// The host's copy of the hero that a client plays.
+inline ARpgPlayerCharacter* HostCopyOf(const FNetCopy& Host, const FNetCopy& Client)
+{
+	return Host.Find<ARpgPlayerCharacter>(HeroOf(Client));
+}
+
+inline ARpgPlayerController* RpgController(const FNetCopy& Copy)
+{
+	return Cast<ARpgPlayerController>(Copy.LocalController());
+}
+
+// A host playing the game's own match on the sample pack, and clients of the same build joined to it.
+struct FMatchSession
+{
+	FNetCopy Host;
+	FNetCopy One;
+	FNetCopy Two;
+
+	FMatchSession()
+	{
+		FCommandLine::Set("-nullrhi -nosound");
+		LoadSamplePack(Host);
+		LoadSamplePack(One);
+		LoadSamplePack(Two);
+	}
+	bool Start()
+	{
+		const int32 Port = FreePort();
+		if (!Host.Host(Port, "RpgGameMode"))
+		{
+			return false;
+		}
+		One.Join(Port);
+		Two.Join(Port);
+		return Pump({&Host, &One, &Two}, [&] { return HeroOf(One) && HeroOf(Two) && HostCopyOf(Host, One) && HostCopyOf(Host, Two); }, 10.0);
+	}
+	TArray<FNetCopy*> All() { return {&Host, &One, &Two}; }
+};
