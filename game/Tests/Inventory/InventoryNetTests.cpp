@@ -17,6 +17,7 @@ TEST(InventoryNetTest, AClientsRequestsAreAnsweredAndItSeesTheResult)
 {
 	FMatchSession Session;
 	ASSERT_TRUE(Session.Start());
+	ASSERT_TRUE(Session.ForgetFirstMessages());
 	ARpgPlayerCharacter* OnHost = HostCopyOf(Session.Host, Session.One);
 	ARpgPlayerCharacter* Mine = HeroOf(Session.One);
 	OnHost->Combat->Level = 10;
@@ -70,6 +71,7 @@ TEST(InventoryNetTest, BadRequestsChangeNothingAndSayNothing)
 {
 	FMatchSession Session;
 	ASSERT_TRUE(Session.Start());
+	ASSERT_TRUE(Session.ForgetFirstMessages());
 	ARpgPlayerCharacter* OnHost = HostCopyOf(Session.Host, Session.One);
 	OnHost->Bag = {FName("felt_hood"), FName("gone_from_the_pack")};
 	OnHost->Equipment.Add(FName("amulet"), FName("gone_amulet"));

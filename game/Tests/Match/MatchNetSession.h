@@ -82,4 +82,25 @@ struct FMatchSession
 		return Pump({&Host, &One, &Two}, [&] { return HeroOf(One) && HeroOf(Two) && HostCopyOf(Host, One) && HostCopyOf(Host, Two); }, 10.0);
 	}
 	TArray<FNetCopy*> All() { return {&Host, &One, &Two}; }
+	// Every hero is told where it stands on its first frame; a test of later messages starts after that.
+	bool ForgetFirstMessages()
+	{
+		const bool bTold = Pump(All(), [&] {
+			for (FNetCopy* Copy : All())
+			{
+				const ARpgPlayerController* Seat = RpgController(*Copy);
+				if (!Seat || !Seat->Messages.ContainsByPredicate([](const FString& Line) { return Line.StartsWith("Entering "); }))
+				{
+					return false;
+				}
+			}
+			return true;
+		}, 5.0);
+		PumpFrames(All(), 5);
+		for (FNetCopy* Copy : All())
+		{
+			RpgController(*Copy)->Messages.Empty();
+		}
+		return bTold;
+	}
 };

@@ -91,6 +91,7 @@ TEST(MatchNetTest, MessagesAndSoundsReachThePlayerTheyAreFor)
 {
 	FMatchSession Session;
 	ASSERT_TRUE(Session.Start());
+	ASSERT_TRUE(Session.ForgetFirstMessages());
 	ARpgPlayerCharacter* HostSideOfOne = HostCopyOf(Session.Host, Session.One);
 	HostSideOfOne->TellPlayer("Only for one.");
 	PlaySoundForPlayer(HostSideOfOne, FName("level_up"));
