@@ -1,63 +1,8 @@
 #include "Components/CapsuleComponent.h"
 #include "GameFramework/PlayerState.h"
-#include "MatchTestWorld.h"
-#include "NetTestHelpers.h"
+#include "MatchNetSession.h"
 #include "RpgCombatComponent.h"
 #include "RpgSound.h"
-
-namespace
-{
-void LoadSamplePack(FNetCopy& Copy)
-{
-	TArray<FString> Errors;
-	ASSERT_TRUE(Copy.GameInstance->GetSubsystem<URpgPackSubsystem>()->LoadPack(SamplePackFolder(), Errors));
-}
-
-ARpgPlayerCharacter* HeroOf(const FNetCopy& Copy)
-{
-	const APlayerController* Controller = Copy.LocalController();
-	return Controller ? Cast<ARpgPlayerCharacter>(Controller->GetPawn()) : nullptr;
-}
-
-// The host's copy of the hero that a client plays.
-ARpgPlayerCharacter* HostCopyOf(const FNetCopy& Host, const FNetCopy& Client)
-{
-	return Host.Find<ARpgPlayerCharacter>(HeroOf(Client));
-}
-
-ARpgPlayerController* RpgController(const FNetCopy& Copy)
-{
-	return Cast<ARpgPlayerController>(Copy.LocalController());
-}
-
-// A host playing the game's own match on the sample pack, and clients of the same build joined to it.
-struct FMatchSession
-{
-	FNetCopy Host;
-	FNetCopy One;
-	FNetCopy Two;
-
-	FMatchSession()
-	{
-		FCommandLine::Set("-nullrhi -nosound");
-		LoadSamplePack(Host);
-		LoadSamplePack(One);
-		LoadSamplePack(Two);
-	}
-	bool Start()
-	{
-		const int32 Port = FreePort();
-		if (!Host.Host(Port, "RpgGameMode"))
-		{
-			return false;
-		}
-		One.Join(Port);
-		Two.Join(Port);
-		return Pump({&Host, &One, &Two}, [&] { return HeroOf(One) && HeroOf(Two) && HostCopyOf(Host, One) && HostCopyOf(Host, Two); }, 10.0);
-	}
-	TArray<FNetCopy*> All() { return {&Host, &One, &Two}; }
-};
-} // namespace
 
 TEST(MatchAdmissionTest, OnlyTheSameBuildIsAdmitted)
 {
@@ -146,11 +91,7 @@ TEST(MatchNetTest, MessagesAndSoundsReachThePlayerTheyAreFor)
 {
 	FMatchSession Session;
 	ASSERT_TRUE(Session.Start());
-	// The first-time help is in every log by now; only what follows is looked at.
-	for (FNetCopy* Copy : Session.All())
-	{
-		RpgController(*Copy)->Messages.Empty();
-	}
+	ASSERT_TRUE(Session.ForgetFirstMessages());
 	ARpgPlayerCharacter* HostSideOfOne = HostCopyOf(Session.Host, Session.One);
 	HostSideOfOne->TellPlayer("Only for one.");
 	PlaySoundForPlayer(HostSideOfOne, FName("level_up"));

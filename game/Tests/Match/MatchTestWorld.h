@@ -4,6 +4,7 @@
 #include "Engine/ProjectSettings.h"
 #include "Engine/World.h"
 #include "EngineUtils.h"
+#include "Logging/LogMacros.h"
 #include "Misc/CommandLine.h"
 #include "Misc/Paths.h"
 #include "RpgGameMode.h"
@@ -27,6 +28,7 @@ inline FString SamplePackFolder()
 struct FMatchCopy
 {
 	std::unique_ptr<UGameInstance> GameInstance;
+	FLogCapture Shown;
 
 	FMatchCopy()
 	{
@@ -72,12 +74,14 @@ struct FMatchCopy
 		}
 		return Out;
 	}
+	// Lines this copy's player was shown, counted from the log: the message log itself keeps only the last six.
 	int32 CountMessages(const FString& Text) const
 	{
 		int32 Count = 0;
-		for (const FString& Line : Controller()->Messages)
+		for (const FLogLine& Line : Shown.GetLines())
 		{
-			Count += Line == Text ? 1 : 0;
+			// The message log writes each line it takes to LogTemp.
+			Count += Line.Category == "LogTemp" && Line.Text == Text ? 1 : 0;
 		}
 		return Count;
 	}

@@ -299,7 +299,10 @@ bool ARpgEnemyCharacter::PlayVoice(const FString& Suffix)
 
 void ARpgEnemyCharacter::HandleDeath(URpgCombatComponent* Victim, URpgCombatComponent* Killer)
 {
-	// Still to come with the game mode: ARpgGameMode::OnEnemyKilled(this, Killer) pays out the kill.
+	if (ARpgGameMode* GameMode = GetWorld() ? GetWorld()->GetAuthGameMode<ARpgGameMode>() : nullptr)
+	{
+		GameMode->OnEnemyKilled(this, Killer);
+	}
 	if (!PlayVoice("death"))
 	{
 		PlaySoundAt(this, FName("enemy_die"), GetActorLocation(), "sfx");

@@ -487,6 +487,6 @@ void ARpgPlayerCharacter::OnRep_Inventory()
 	Consumables.Empty();
 	for (const FRpgNetItem& Item : NetConsumables)
 	{
-		Consumables.Add(Item.Key, Item.Count);
+		Consumables.Add(Item.ItemId, Item.Count);
 	}
 }

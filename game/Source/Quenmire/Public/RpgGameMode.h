@@ -10,6 +10,9 @@ class ACharacter;
 class ARpgEnemyCharacter;
 class ARpgPlayerCharacter;
 class UGameInstance;
+class URpgCombatComponent;
+struct FRpgEnemyDef;
+struct FRpgLootTable;
 
 // The pack-load text of the copy: empty when a pack is loaded. With no pack and no kept problem it
 // first tries the sample pack beside the project folder.
@@ -36,8 +39,9 @@ struct FRpgTeleportTarget
 };
 
 // The match on the host: the world's layout and identity, admission of players of the same build,
-// heroes placed at the start and brought back after a death, townspeople in their towns, and the
-// teleport test.
+// heroes placed at the start and brought back after a death, townspeople in their towns, the
+// teleport test; and every frame the places heroes reach, the camps they wake, the dungeon doors, the
+// arena's waves, what a kill pays and the final boss's victory.
 UCLASS(Config = Game, Transient)
 class ARpgGameMode : public AGameModeBase
 {
@@ -46,8 +50,7 @@ class ARpgGameMode : public AGameModeBase
 public:
 	ARpgGameMode();
 
-	UPROPERTY(Transient)
-	TArray<ARpgEnemyCharacter*> AliveEnemies;
+	TArray<TWeakObjectPtr<ARpgEnemyCharacter>> AliveEnemies;
 	int32 Wave = 0;
 	double NextWaveTime = 0.0;
 	bool bWaveDue = true;
@@ -86,7 +89,35 @@ public:
 	void TeleportTest(ARpgPlayerCharacter* Hero);
 	void BuildTeleportTargets();
 
+	void Tick(float DeltaSeconds) override;
+	// A kill on the host: experience for every hero, the loot for the killer (or the first hero),
+	// victory for the final boss. Killer may be null.
+	void OnEnemyKilled(ARpgEnemyCharacter* Enemy, URpgCombatComponent* Killer);
+	// Null when the engine refuses the spawn.
+	ARpgEnemyCharacter* SpawnEnemy(const FRpgEnemyDef& Def, int32 Level, const FVector& Point);
+	// A message to every player.
+	void BroadcastMessage(const FString& Text);
+	// Gold, then at most one item; at most three draws.
+	void DropLoot(const FRpgLootTable& Table, ARpgPlayerCharacter* Hero);
+	void TrackRegions();
+	void UseDungeonDoors(ARpgPlayerCharacter* Hero, double Now);
+	void SpawnCampIfNear(int32 CampIndex);
+	void SpawnWave();
+	FVector FindRallyPoint() const;
+	// The dedicated server's status line.
+	void DescribePlayers() const;
+
 private:
+	// Heroes don't carry a quest journal yet: these are where kills and places will reach it.
+	void TellQuestsOfKill(ARpgPlayerCharacter* Hero, FName EnemyId);
+	void TellQuestsOfPlace(ARpgPlayerCharacter* Hero, FName PlaceId);
+	// The points the live cameras of this world look at; they wake camps as heroes do. There is no
+	// live camera yet.
+	TArray<FVector> LiveCameraShotPoints() const;
+	void UpdateCamps(const TArray<ARpgPlayerCharacter*>& Heroes, double Now);
+	void TrackHeroPlaces(ARpgPlayerCharacter* Hero, double Now);
+	void TickArena(double Now);
+
 	// The host switch reopens the first standalone map of the copy as a listen server, once.
 	void StartMultiplayer();
 };

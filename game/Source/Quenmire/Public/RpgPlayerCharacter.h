@@ -23,6 +23,21 @@ struct FRpgHotbarSlot
 // The block's strength, dexterity or intelligence by name (case ignored); 0 for any other name.
 float StatFor(const FRpgStatBlock& Block, FName StatName);
 float ItemStatFor(const FRpgItemStats& Stats, FName StatName);
+// The item's bonuses as "+5 damage, -2 dexterity"; empty for an item without any.
+FString DescribeItemStats(const FRpgItemStats& Stats);
+// Adds "%+.0f Name" to Lines when Value is not 0.
+void AppendStatLine(TArray<FString>& Lines, float Value, const char* Name);
+
+// A place in the inventory panel that a click hit.
+struct FRpgInventorySlot
+{
+	// 0 none, 1 equipment slot, 2 bag cell, 3 potion, 4 the trash.
+	uint8 Kind = 0;
+	// The slot (kind 1) or the potion's item id (kind 3).
+	FName Name;
+	// The bag index (kind 2); -1 otherwise.
+	int32 Index = -1;
+};
 
 // Every human player's pawn: a combatant with a class from the pack, a level, experience, gold and
 // what it wears and carries. The rules run on the authority; the owning client asks through server
@@ -82,9 +97,36 @@ public:
 	// The replicated copies of Equipment and Consumables, assigned only when they differ.
 	void RebuildNetInventory();
 
+	// Inventory requests. Each returns the text for the player; on a client it only asks the host, whose
+	// answer arrives as a message, and returns nothing.
+	FString EquipFromBag(int32 Index);
+	FString Unequip(FName Slot);
+	FString ThrowAwayBagItem(int32 Index);
+	FString ThrowAwayEquipped(FName Slot);
+	FString ThrowAwayPotions(FName ItemId);
+	// Drinks the first usable potion of ItemId (any potion for none); tells the player itself.
+	void UseConsumable(FName ItemId);
+	// A dropped or rewarded item (authority): worn when better, else into the bag, else lost.
+	FString ReceiveLoot(const FRpgItemDef& Item);
+	FString OfferItem(const FRpgItemDef& Item);
+	// Why this hero can't wear Item; empty when it can.
+	FString GetWearProblem(const FRpgItemDef& Item) const;
+	// Inside the loaded pack: valid until the pack is replaced.
+	const FRpgItemDef* GetEquippedItem(FName Slot) const;
+	int32 GetConsumableCount() const;
+	// The smallest remaining cooldown of a carried potion's own ability; 0 when none is cooling down.
+	float GetConsumableCooldown() const;
+	float ItemScore(const FRpgItemDef& Item) const;
+
 	void ServerChooseNextClass();
 	void ServerUseAbilitySlot(int32 Slot, float Yaw, bool bAtTarget, FVector Target);
 	virtual void ServerChooseNextClass_Implementation();
+	// Action: 0 EquipFromBag (Index), 1 Unequip, 2 ThrowAwayBagItem (Index), 3 ThrowAwayEquipped,
+	// 4 ThrowAwayPotions (Name).
+	void ServerInventory(uint8 Action, int32 Index, FName Name);
+	void ServerUseConsumable(FName ItemId);
+	virtual void ServerInventory_Implementation(uint8 Action, int32 Index, FName Name);
+	virtual void ServerUseConsumable_Implementation(FName ItemId);
 	virtual void ServerUseAbilitySlot_Implementation(int32 Slot, float Yaw, bool bAtTarget, FVector Target);
 
 	void BeginPlay() override;
@@ -101,6 +143,8 @@ private:
 	void OnRep_Inventory();
 
 	URpgPackSubsystem* GetPacks() const;
+	// The pack's record of an item id, or null (no pack, or the id is gone from it).
+	const FRpgItemDef* FindPackItem(FName ItemId) const;
 	// Says what was wrong with the first refused request of this hero's client; later ones stay quiet.
 	void NoteRefusedCall(const FString& What);
 

@@ -1,0 +1,202 @@
+// The dedicated server's tick with 8 heroes joined over loopback and 200 awake enemies fighting them,
+// at 30 Hz on one thread. Only the host's tick is timed (the 8 joined copies run in the same process,
+// untimed). Counters: the whole tick and its network halves in ms, and loopback bytes per client per
+// second (both directions, so an upper bound of what replication sends).
+//
+// The argument takes parts of the tick away, so that a part's cost is the full tick less the variant:
+// 0 everything, 1 without the enemies' own tick (seeking, behaviour, attacks), 2 without the combat
+// components' ticks, 3 without character movement.
+#include "Engine/GameInstance.h"
+#include "Engine/ProjectSettings.h"
+#include "Engine/World.h"
+#include "EngineUtils.h"
+#include "GameFramework/CharacterMovementComponent.h"
+#include "HttpModule.h"
+#include "Kismet/GameplayStatics.h"
+#include "Misc/CommandLine.h"
+#include "Net/NetDriver.h"
+#include "RpgCombatComponent.h"
+#include "RpgEnemyCharacter.h"
+#include "RpgGameMode.h"
+#include "RpgPackSubsystem.h"
+#include "RpgPlayerCharacter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace
+{
+constexpr int32 Heroes = 8;
+constexpr int32 Enemies = 200;
+constexpr float Step = 1.0f / 30.0f;
+
+long long LoopbackBytes()
+{
+	std::ifstream Dev("/proc/net/dev");
+	std::string Line;
+	while (std::getline(Dev, Line))
+	{
+		const size_t Colon = Line.find(':');
+		if (Colon != std::string::npos && Line.substr(0, Colon).find("lo") != std::string::npos)
+		{
+			std::istringstream Fields(Line.substr(Colon + 1));
+			long long Received = 0;
+			Fields >> Received;
+			return Received;
+		}
+	}
+	return 0;
+}
+
+std::unique_ptr<UGameInstance> MakeCopy(bool bServer)
+{
+	std::unique_ptr<UGameInstance> Copy(NewObject<UGameInstance>());
+	FProjectSettings Settings;
+	Settings.GameDefaultMap = "/Game/Maps/Template";
+	Settings.ServerDefaultMap = Settings.GameDefaultMap;
+	Settings.GlobalDefaultGameMode = "RpgGameMode";
+	Copy->SetProjectSettings(Settings);
+	Copy->SetDedicatedServer(bServer);
+	Copy->Init();
+	TArray<FString> Errors;
+	Copy->GetSubsystem<URpgPackSubsystem>()->LoadPack(HOST_BENCH_SAMPLE_PACK, Errors);
+	return Copy;
+}
+
+void HostTick(benchmark::State& State)
+{
+	const int32 Port = 27000 + static_cast<int32>(State.range(0));
+	FCommandLine::Set(*FString::Printf("-server -nullrhi -nosound -port=%d", Port));
+	std::unique_ptr<UGameInstance> Host = MakeCopy(true);
+	FString Error;
+	if (!Host->LoadDefaultMap(Error) || !Host->GetNetDriver())
+	{
+		State.SkipWithError("the host didn't start");
+		return;
+	}
+	TArray<std::unique_ptr<UGameInstance>> Clients;
+	for (int32 i = 0; i < Heroes; ++i)
+	{
+		Clients.Add(MakeCopy(false));
+		Clients.Last()->LoadDefaultMap(Error);
+		UGameplayStatics::OpenLevel(Clients.Last()->GetWorld(), FName(FString::Printf("127.0.0.1:%d", Port)), true, "RpgVersion=alpha1");
+	}
+	auto TickClients = [&] {
+		for (std::unique_ptr<UGameInstance>& Client : Clients)
+		{
+			Client->Tick(Step);
+		}
+	};
+	UWorld* World = Host->GetWorld();
+	ARpgGameMode* GameMode = World->GetAuthGameMode<ARpgGameMode>();
+	auto HeroList = [&] {
+		TArray<ARpgPlayerCharacter*> List;
+		for (TActorIterator<ARpgPlayerCharacter> It(World); It; ++It)
+		{
+			List.Add(*It);
+		}
+		return List;
+	};
+	for (int32 Frame = 0; Frame < 3000 && HeroList().Num() < Heroes; ++Frame)
+	{
+		Host->Tick(Step);
+		TickClients();
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	}
+	if (HeroList().Num() < Heroes)
+	{
+		State.SkipWithError("not every copy joined");
+		return;
+	}
+	const FRpgEnemyDef* Brigand = Host->GetSubsystem<URpgPackSubsystem>()->FindEnemy(FName("heath_brigand"));
+	const FVector Centre = HeroList()[0]->GetActorLocation();
+	auto KeepTheFightGoing = [&] {
+		for (ARpgPlayerCharacter* Hero : HeroList())
+		{
+			// The heroes stand their ground for the whole run.
+			Hero->Combat->Health = Hero->Combat->MaxHealth;
+			if (Hero->Combat->bDead)
+			{
+				Hero->Combat->Revive();
+			}
+			Hero->UseAbilitySlotOnServer(0, static_cast<float>(FMath::FRand() * 360.0), TOptional<FVector>());
+		}
+		int32 Alive = 0;
+		for (TActorIterator<ARpgEnemyCharacter> It(World); It; ++It)
+		{
+			Alive += It->Combat->bDead ? 0 : 1;
+		}
+		for (; Alive < Enemies; ++Alive)
+		{
+			const FVector Offset = FVector(600.0 + FMath::FRand() * 1800.0, 0.0, 0.0).RotateAngleAxis(FMath::FRand() * 360.0, FVector::UpVector);
+			if (ARpgEnemyCharacter* Enemy = GameMode->SpawnEnemy(*Brigand, 3, Centre + Offset))
+			{
+				Enemy->SetActorTickEnabled(State.range(0) != 1);
+				Enemy->Combat->SetComponentTickEnabled(State.range(0) != 2);
+				Enemy->GetCharacterMovement()->SetComponentTickEnabled(State.range(0) != 3);
+			}
+		}
+		for (ARpgPlayerCharacter* Hero : HeroList())
+		{
+			Hero->Combat->SetComponentTickEnabled(State.range(0) != 2);
+			Hero->GetCharacterMovement()->SetComponentTickEnabled(State.range(0) != 3);
+		}
+	};
+	KeepTheFightGoing();
+	for (int32 Frame = 0; Frame < 90; ++Frame)
+	{
+		Host->Tick(Step);
+		TickClients();
+	}
+
+	UNetDriver* Driver = Host->GetNetDriver();
+	double Dispatch = 0.0, WorldTick = 0.0, Flush = 0.0;
+	int64 Ticks = 0;
+	const long long BytesBefore = LoopbackBytes();
+	using FClock = std::chrono::steady_clock;
+	for (auto _ : State)
+	{
+		if (Ticks % 30 == 0)
+		{
+			KeepTheFightGoing();
+		}
+		const auto T0 = FClock::now();
+		Driver->TickDispatch(Step);
+		const auto T1 = FClock::now();
+		World->Tick(LEVELTICK_All, Step);
+		const auto T2 = FClock::now();
+		Driver->TickFlush(Step);
+		const auto T3 = FClock::now();
+		FHttpModule::Get().Tick();
+		const double Seconds = std::chrono::duration<double>(T3 - T0).count();
+		State.SetIterationTime(Seconds);
+		Dispatch += std::chrono::duration<double, std::milli>(T1 - T0).count();
+		WorldTick += std::chrono::duration<double, std::milli>(T2 - T1).count();
+		Flush += std::chrono::duration<double, std::milli>(T3 - T2).count();
+		++Ticks;
+		TickClients();
+	}
+	const double Simulated = Ticks * Step;
+	State.counters["tick_ms"] = (Dispatch + WorldTick + Flush) / Ticks;
+	State.counters["receive_ms"] = Dispatch / Ticks;
+	State.counters["world_ms"] = WorldTick / Ticks;
+	State.counters["replicate_ms"] = Flush / Ticks;
+	State.counters["lo_KBps_per_client"] = static_cast<double>(LoopbackBytes() - BytesBefore) / 1024.0 / Simulated / Heroes;
+	int32 Alive = 0;
+	for (TActorIterator<ARpgEnemyCharacter> It(World); It; ++It)
+	{
+		Alive += It->Combat->bDead ? 0 : 1;
+	}
+	State.counters["enemies"] = Alive;
+	Clients.Empty();
+	Host->Shutdown();
+}
+} // namespace
+
+BENCHMARK(HostTick)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->UseManualTime()->Iterations(900)->Unit(benchmark::kMillisecond);
