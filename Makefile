@@ -2,7 +2,7 @@
 BUILD_DIR := build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test bench clean configure-sanitize build-sanitize test-sanitize
 
 all: build
 
@@ -21,8 +21,18 @@ run: build
 test: build
 	@ctest --preset default -j $(JOBS)
 
+# The whole suite again, built with the address and undefined-behaviour sanitizers (build-asan/).
+configure-sanitize: deps
+	@cmake --preset sanitize >/dev/null
+
+build-sanitize: configure-sanitize
+	@cmake --build --preset sanitize -j $(JOBS)
+
+test-sanitize: build-sanitize
+	@ctest --preset sanitize -j $(JOBS)
+
 bench: build
 	@for b in $(BUILD_DIR)/bin/bench_*; do [ -x "$$b" ] && "$$b" || true; done
 
 clean:
-	rm -rf $(BUILD_DIR) build-debug
+	rm -rf $(BUILD_DIR) build-debug build-asan

@@ -24,7 +24,9 @@ function(bm_tests name)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${M_DEPS} ${M_LIBS} GTest::gtest_main GTest::gmock)
-  gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_SOURCE_DIR} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  # A parameterised case is named by its name generator alone; GoogleTest's print of the parameter
+  # (raw bytes for a plain struct) stays out of the CTest name.
+  gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_SOURCE_DIR} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 300)
 endfunction()
 
 # bm_bench(<name> DEPS <modules>...): a Google Benchmark executable from this folder's *.cpp.

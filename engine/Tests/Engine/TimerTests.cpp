@@ -1,6 +1,10 @@
 #include "EngineTestHelpers.h"
 #include "TimerManager.h"
 
+#include <cctype>
+#include <ostream>
+#include <string>
+
 namespace
 {
 class ATimerTarget : public AActor
@@ -23,6 +27,29 @@ struct FTimerCase
 	int32 ExpectedCalls;
 	bool bStillSet;
 };
+
+void PrintTo(const FTimerCase& Case, std::ostream* Out)
+{
+	*Out << Case.Name;
+}
+
+// "one-shot before its time" -> "OneShotBeforeItsTime"
+std::string CaseName(const testing::TestParamInfo<FTimerCase>& Info)
+{
+	std::string Name;
+	bool bUpper = true;
+	for (const char* C = Info.param.Name; *C; ++C)
+	{
+		if (!std::isalnum(static_cast<unsigned char>(*C)))
+		{
+			bUpper = true;
+			continue;
+		}
+		Name += bUpper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*C))) : *C;
+		bUpper = false;
+	}
+	return Name;
+}
 } // namespace
 
 class TimerCaseTest : public testing::TestWithParam<FTimerCase>
@@ -54,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Timers, TimerCaseTest,
 		FTimerCase{"loop with no first delay", 1.0f, true, 0.0f, 0.5f, 5, 3, true},
 		FTimerCase{"loop catches up on a long frame", 0.5f, true, -1.0f, 2.0f, 1, 4, true},
 		FTimerCase{"zero rate sets nothing", 0.0f, true, -1.0f, 1.0f, 3, 0, false}),
-	[](const testing::TestParamInfo<FTimerCase>& Info) { return "Case" + std::to_string(Info.index); });
+	CaseName);
 
 TEST(TimerTest, NextTickTimersWaitForTheFollowingFrame)
 {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <ostream>
 
 namespace
 {
@@ -52,6 +53,11 @@ struct FTraceCase
 	FVector ExpectedPoint;
 	FVector ExpectedNormal;
 };
+
+void PrintTo(const FTraceCase& C, std::ostream* Out)
+{
+	*Out << C.Name;
+}
 
 class TraceEveryShape : public ::testing::TestWithParam<FTraceCase>
 {
@@ -309,6 +315,11 @@ struct FOverlapCase
 	FVector Inside; // a sphere of radius 10 here touches the shape
 	FVector Outside;
 };
+
+void PrintTo(const FOverlapCase& C, std::ostream* Out)
+{
+	*Out << C.Name;
+}
 
 class OverlapEveryShape : public ::testing::TestWithParam<FOverlapCase>
 {

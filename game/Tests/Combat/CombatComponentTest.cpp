@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace
 {
@@ -428,7 +429,8 @@ TEST(CombatHostilityTest, TeamsAndTownspeople)
 
 TEST(CombatTimeTest, NoWorldReadsZero)
 {
-	URpgCombatComponent* Loose = NewObject<URpgCombatComponent>();
+	// Nothing owns an object made without an outer, so the test frees it.
+	const std::unique_ptr<URpgCombatComponent> Loose(NewObject<URpgCombatComponent>());
 	EXPECT_EQ(Loose->GetNow(), 0.0);
 	EXPECT_EQ(URpgCombatComponent::GetCombatTime(nullptr), 0.0);
 }

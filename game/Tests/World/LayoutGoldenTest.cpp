@@ -38,7 +38,7 @@ const FGolden GeneratedGoldens[] = {
 FString FirstDifference(const FString& Text, const char* TextFile)
 {
 	FString Pinned;
-	if (TextFile == nullptr || !FFileHelper::LoadFileToString(Pinned, TextFile))
+	if (TextFile == nullptr || !FFileHelper::LoadFileToString(Pinned, *WorldTestPacks::InTree(TextFile)))
 	{
 		return FString("(no pinned text to compare with)");
 	}
@@ -73,7 +73,7 @@ TEST(LayoutGolden, SamplePack)
 {
 	FRpgPack Pack;
 	TArray<FString> Problems;
-	ASSERT_TRUE(LoadPackFromDirectory(FString("packs/sample"), Pack, Problems)) << (Problems.Num() ? *Problems[0] : "");
+	ASSERT_TRUE(LoadPackFromDirectory(WorldTestPacks::InTree("packs/sample"), Pack, Problems)) << (Problems.Num() ? *Problems[0] : "");
 	for (const FGolden& Golden : SampleGoldens)
 	{
 		ExpectGolden(FRpgWorldLayout::Make(Pack, Golden.bDungeonTest), Golden, "packs/sample");

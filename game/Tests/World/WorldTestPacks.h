@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Misc/Paths.h"
 #include "RpgWorldLayout.h"
 
 #include <initializer_list>
@@ -7,6 +8,13 @@
 // Small packs built in code for the layout tests.
 namespace WorldTestPacks
 {
+// A file of the source tree by its path from the root, found from the project folder (so from the
+// test binary) rather than from the working directory.
+inline FString InTree(const char* PathFromRoot)
+{
+	return FPaths::ConvertRelativePathToFull(FPaths::Combine(FPaths::ProjectDir(), "..", PathFromRoot));
+}
+
 inline FRpgRegion Region(const char* Id, const char* Name, const char* Biome, int32 MinLevel, int32 MaxLevel)
 {
 	FRpgRegion R;

@@ -363,7 +363,7 @@ protected:
 	{
 		TArray<FString> Problems;
 		FRpgPack Pack;
-		ASSERT_TRUE(LoadPackFromDirectory(FString("packs/sample"), Pack, Problems));
+		ASSERT_TRUE(LoadPackFromDirectory(WorldTestPacks::InTree("packs/sample"), Pack, Problems));
 		Layout = new FRpgWorldLayout(FRpgWorldLayout::Make(Pack, false));
 		World = new FBuilderTestWorld();
 		Builder = World->SpawnBuilder();

@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <mutex>
 #include <vector>
 
 namespace
@@ -226,9 +229,41 @@ private:
 };
 } // namespace
 
+namespace
+{
+using FAlsaErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+using FSetAlsaErrorHandler = int (*)(FAlsaErrorHandler);
+
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...)
+{
+}
+
+// Opening the default device tries every output OpenAL knows; on a machine without sound each of
+// them prints its own failure (OpenAL's log, ALSA's error handler) before we say the one thing that
+// matters. Both are kept quiet while probing; ALSOFT_LOGLEVEL set by hand still wins.
+ALCdevice* OpenDefaultDeviceQuietly()
+{
+	static std::mutex ProbeLock;
+	std::lock_guard<std::mutex> Guard(ProbeLock);
+	setenv("ALSOFT_LOGLEVEL", "0", 0);
+	// ALSA comes in with OpenAL; it is looked up rather than linked so that a build without it works.
+	const auto SetAlsaHandler = reinterpret_cast<FSetAlsaErrorHandler>(dlsym(RTLD_DEFAULT, "snd_lib_error_set_handler"));
+	if (SetAlsaHandler)
+	{
+		SetAlsaHandler(&IgnoreAlsaError);
+	}
+	ALCdevice* Device = alcOpenDevice(nullptr);
+	if (SetAlsaHandler)
+	{
+		SetAlsaHandler(nullptr);
+	}
+	return Device;
+}
+} // namespace
+
 std::unique_ptr<IAudioBackend> MakeOpenALAudioBackend(FString& OutReason)
 {
-	ALCdevice* Device = alcOpenDevice(nullptr);
+	ALCdevice* Device = OpenDefaultDeviceQuietly();
 	if (!Device)
 	{
 		OutReason = "no sound device could be opened";

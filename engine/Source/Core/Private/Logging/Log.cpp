@@ -1,13 +1,11 @@
 #include "Logging/LogMacros.h"
+#include "Logging/LogFile.h"
 
-#include "HAL/FileManager.h"
 #include "Misc/Paths.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <mutex>
-#include <sys/file.h>
 #include <unistd.h>
 #include <vector>
 
@@ -35,31 +33,14 @@ struct FLogState
 	void OpenFile()
 	{
 		bTriedFile = true;
-		const FString Folder = FPaths::ProjectLogDir();
-		if (!IFileManager::Get().MakeDirectory(*Folder, true))
+		FString Path, Error;
+		FileFd = FLogFile::Open(FPaths::ProjectLogDir(), Path, Error);
+		// Said once and straight to standard error: the log file itself is what failed.
+		if (!Error.IsEmpty())
 		{
-			return;
-		}
-		// A second program in the same tree takes the next free name instead of writing over the first.
-		for (int32 Attempt = 1; Attempt <= 16; ++Attempt)
-		{
-			const FString Name = Attempt == 1 ? FString("Brackenmoor.log") : FString::Printf("Brackenmoor_%d.log", Attempt);
-			const int Fd = ::open(*(Folder + Name), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-			if (Fd < 0)
-			{
-				return;
-			}
-			if (::flock(Fd, LOCK_EX | LOCK_NB) == 0)
-			{
-				if (::ftruncate(Fd, 0) != 0)
-				{
-					::close(Fd);
-					return;
-				}
-				FileFd = Fd;
-				return;
-			}
-			::close(Fd);
+			const FString Note = FileFd < 0 ? FString::Printf("Log: no log file (%s); the log goes to standard error only\n", *Error)
+			                                : FString::Printf("Log: %s\n", *Error);
+			std::fwrite(*Note, 1, static_cast<size_t>(Note.Len()), stderr);
 		}
 	}
 };
