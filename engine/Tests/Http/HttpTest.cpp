@@ -667,7 +667,10 @@ TEST_F(HttpTest, AStreamedBodyIsSentInPiecesNotHeldWhole)
 	EXPECT_EQ(Answer.Status, 200);
 	EXPECT_EQ(Answer.BodyBytes, static_cast<size_t>(Size));
 	EXPECT_TRUE(Answer.Body == Bytes) << "the body differs";
-	EXPECT_LT(Memory.Growth(), static_cast<size_t>(16 << 20));
+	if (RawHttp::FPeakMemory::IsMeasured())
+	{
+		EXPECT_LT(Memory.Growth(), static_cast<size_t>(16 << 20));
+	}
 	std::printf("peak memory rose %.1f MB while sending %lld MB\n", static_cast<double>(Memory.Growth()) / 1048576.0, static_cast<long long>(Size >> 20));
 }
 

@@ -166,6 +166,16 @@ public:
 		Start = Read("VmRSS:");
 	}
 
+	// Under AddressSanitizer freed blocks stay resident in its quarantine, so the peak says nothing there.
+	static bool IsMeasured()
+	{
+#if defined(__SANITIZE_ADDRESS__)
+		return false;
+#else
+		return true;
+#endif
+	}
+
 	size_t Growth() const
 	{
 		const size_t Peak = Read("VmHWM:");

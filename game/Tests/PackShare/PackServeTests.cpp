@@ -269,7 +269,10 @@ TEST_F(FPackServeTest, ABigFileIsSentWholeFromDiskInPieces)
 		EXPECT_EQ(Answer.Status, 200);
 		EXPECT_EQ(Answer.BodyBytes, Size);
 		EXPECT_EQ(Answer.Body, "head");
-		EXPECT_LT(Memory.Growth(), static_cast<size_t>(5 << 20));
+		if (RawHttp::FPeakMemory::IsMeasured())
+		{
+			EXPECT_LT(Memory.Growth(), static_cast<size_t>(5 << 20));
+		}
 		std::printf("peak memory rose %.1f MB sending %zu MB\n", static_cast<double>(Memory.Growth()) / 1048576.0, Size >> 20);
 	}
 }
