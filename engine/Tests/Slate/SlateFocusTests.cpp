@@ -127,6 +127,8 @@ TEST(SlateFocusTest, ButtonClicksOnEnterAndSpaceOnlyWhenFocused)
 		ASSERT_TRUE(Layer.SetKeyboardFocus(Button));
 		EXPECT_EQ(Layer.ProcessKeyDown(C.Key), C.bClicks) << *C.Key.ToString();
 		EXPECT_EQ(Clicks, C.bClicks ? 1 : 0) << *C.Key.ToString();
+		Layer.ProcessKeyDown(C.Key, true);
+		EXPECT_EQ(Clicks, C.bClicks ? 1 : 0) << "a held key clicks once: " << *C.Key.ToString();
 	}
 }
 

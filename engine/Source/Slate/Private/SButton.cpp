@@ -33,11 +33,16 @@ FReply SButton::Click()
 
 FReply SButton::OnKeyDown(const FGeometry& MyGeometry, const FKeyEvent& InKeyEvent)
 {
-	if (InKeyEvent.GetKey() == EKeys::Enter || InKeyEvent.GetKey() == EKeys::SpaceBar)
+	if (InKeyEvent.GetKey() != EKeys::Enter && InKeyEvent.GetKey() != EKeys::SpaceBar)
 	{
-		return Click();
+		return FReply::Unhandled();
 	}
-	return FReply::Unhandled();
+	// A held key clicks once; its repeats are kept from the parents all the same.
+	if (InKeyEvent.IsRepeat())
+	{
+		return OnClicked.IsBound() ? FReply::Handled() : FReply::Unhandled();
+	}
+	return Click();
 }
 
 FReply SButton::OnMouseButtonDown(const FGeometry& MyGeometry, const FPointerEvent& MouseEvent)

@@ -28,7 +28,6 @@ const EVisibility EVisibility::Collapsed(EVisibility::EValue::Collapsed);
 const EVisibility EVisibility::Hidden(EVisibility::EValue::Hidden);
 const EVisibility EVisibility::HitTestInvisible(EVisibility::EValue::HitTestInvisible);
 const EVisibility EVisibility::SelfHitTestInvisible(EVisibility::EValue::SelfHitTestInvisible);
-const EVisibility EVisibility::All(EVisibility::EValue::Visible);
 
 FString EVisibility::ToString() const
 {

@@ -21,7 +21,6 @@ struct EVisibility
 	static const EVisibility Hidden;
 	static const EVisibility HitTestInvisible;
 	static const EVisibility SelfHitTestInvisible;
-	static const EVisibility All;
 
 	constexpr EVisibility() = default;
 	constexpr explicit EVisibility(EValue InValue) : Value(InValue) {}

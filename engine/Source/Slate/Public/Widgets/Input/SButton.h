@@ -10,7 +10,7 @@ using FOnClicked = TDelegate<FReply()>;
 
 // A clickable area around its content. A left click (press and release over it) runs OnClicked, and
 // so do Enter and SpaceBar while the button has the keyboard focus; the button's answer is OnClicked's.
-// A button without OnClicked lets those keys pass on to its parents.
+// Held keys click once. A button without OnClicked lets those keys pass on to its parents.
 class SButton : public SCompoundWidget
 {
 public:
