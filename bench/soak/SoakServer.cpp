@@ -1,6 +1,8 @@
 // A dedicated server of the game for the soak run (scripts/soak): the same game instance, map and
 // game mode as `Brackenmoor -server`, ticked at 30 Hz by this loop, which counts what happens in the
-// match and times every tick. Headless copies join it by address; nothing here plays for them.
+// match and times every tick. Headless copies join it by address. Nobody sits at them, so this loop plays
+// for their heroes on the server, as their players' requests would: every 20 seconds each living hero is
+// sent to one of the camps in the open, and it uses its unlocked abilities on the nearest enemy.
 //
 //   soak_server <port> <seconds after all joined> <players> <pack folder>
 #include "Engine/GameInstance.h"
@@ -27,6 +29,47 @@
 
 namespace
 {
+// The camps of the open world, nearest the start first: the first few are where level-1 heroes can fight.
+TArray<FVector> CampsInTheOpen(const ARpgGameMode& GameMode)
+{
+	TArray<FVector> Out;
+	for (const FRpgLayoutCamp& Camp : GameMode.Layout.Camps)
+	{
+		if (Camp.SiteIndex < 0 && !Camp.bBoss)
+		{
+			Out.Add(Camp.Location);
+		}
+	}
+	Out.Sort([](const FVector& A, const FVector& B) { return A.X < B.X; });
+	return Out;
+}
+
+void PlayFor(ARpgPlayerCharacter& Hero, UWorld& World, int32 Tick)
+{
+	if (Hero.Combat->bDead)
+	{
+		return;
+	}
+	const ARpgEnemyCharacter* Nearest = nullptr;
+	double Best = 2500.0;
+	for (TActorIterator<ARpgEnemyCharacter> It(&World); It; ++It)
+	{
+		const double Distance = FVector::Dist2D(It->GetActorLocation(), Hero.GetActorLocation());
+		if (!It->Combat->bDead && Distance < Best)
+		{
+			Best = Distance;
+			Nearest = *It;
+		}
+	}
+	if (!Nearest)
+	{
+		return;
+	}
+	const FVector Toward = Nearest->GetActorLocation() - Hero.GetActorLocation();
+	const float Yaw = static_cast<float>(FMath::RadiansToDegrees(std::atan2(Toward.Y, Toward.X)));
+	Hero.UseAbilitySlotOnServer(Tick % 6, Yaw, TOptional<FVector>(Nearest->GetActorLocation()));
+}
+
 long ResidentKb()
 {
 	std::ifstream Status("/proc/self/status");
@@ -93,6 +136,25 @@ int main(int argc, char** argv)
 		const auto Now = FClock::now();
 		const float Delta = static_cast<float>(FMath::Min(std::chrono::duration<double>(Now - Last).count(), 0.25));
 		Last = Now;
+		UWorld* PlayWorld = GameInstance->GetWorld();
+		ARpgGameMode* GameMode = PlayWorld ? PlayWorld->GetAuthGameMode<ARpgGameMode>() : nullptr;
+		if (bAllJoined && GameMode)
+		{
+			const bool bSendOut = Ticks % (20 * 30) == 0;
+			const TArray<FVector> Camps = bSendOut ? CampsInTheOpen(*GameMode) : TArray<FVector>();
+			int32 Seat = 0;
+			for (TActorIterator<ARpgPlayerCharacter> It(PlayWorld); It; ++It, ++Seat)
+			{
+				if (bSendOut && Camps.Num() > 0 && !It->Combat->bDead)
+				{
+					// Two heroes to a camp, moving on to the next camps every round.
+					const int32 Round = static_cast<int32>(Ticks / (20 * 30));
+					const FVector Camp = Camps[(Seat / 2 + Round) % FMath::Min(Camps.Num(), 4)];
+					GameMode->MovePlayerTo(*It, Camp + FVector(-900.0, Seat % 2 ? 150.0 : -150.0, 0.0), 0.0f);
+				}
+				PlayFor(**It, *PlayWorld, static_cast<int32>(Ticks) + Seat);
+			}
+		}
 		GameInstance->Tick(Delta);
 		FHttpModule::Get().Tick();
 		const double Ms = std::chrono::duration<double, std::milli>(FClock::now() - Now).count();
