@@ -4,9 +4,10 @@
 
 TEST(NetConnectionTest, AJoinedClientPlaysItsOwnPawnOnTheHostsMap)
 {
+	const int32 Port = FreePort();
 	FNetCopy Host;
 	FNetCopy Client;
-	ASSERT_TRUE(StartSession(17001, Host, {&Client}));
+	ASSERT_TRUE(StartSession(Port, Host, {&Client}));
 
 	UWorld* ClientWorld = Client.World();
 	EXPECT_EQ(Host.World()->GetNetMode(), NM_ListenServer);
@@ -18,7 +19,7 @@ TEST(NetConnectionTest, AJoinedClientPlaysItsOwnPawnOnTheHostsMap)
 	EXPECT_FALSE(Driver->IsServer());
 	ASSERT_NE(Driver->ServerConnection, nullptr);
 	EXPECT_EQ(Driver->ServerConnection->URL.Host, "127.0.0.1");
-	EXPECT_EQ(Driver->ServerConnection->URL.Port, 17001);
+	EXPECT_EQ(Driver->ServerConnection->URL.Port, Port);
 	EXPECT_EQ(ClientWorld->GetMapName(), Host.World()->GetMapName());
 	EXPECT_EQ(Host.GameMode()->LastOptions, "?RpgVersion=alpha1");
 
@@ -70,12 +71,12 @@ TEST(NetConnectionTest, AdmissionFollowsPreLogin)
 		{"RpgVersion=alpha2", false, "This server runs Brackenmoor Alpha 1, and your game is alpha2. Get the same version to join."},
 		{"", false, "This server runs Brackenmoor Alpha 1, and your game is an older build. Get the same version to join."},
 	};
-	int32 Port = 17010;
+	int32 Port = 0;
 	for (const FCase& Case : Cases)
 	{
 		FNetCopy Host;
 		FNetCopy Client;
-		ASSERT_TRUE(Host.Host(++Port));
+		ASSERT_TRUE(Host.Host(Port = FreePort()));
 		Client.Join(Port, Case.Options);
 		const bool bSettled = Pump({&Host, &Client}, [&] { return Client.IsJoined() || !Client.Failures.IsEmpty(); });
 		EXPECT_TRUE(bSettled) << Case.Options;
@@ -101,13 +102,14 @@ TEST(NetConnectionTest, AdmissionFollowsPreLogin)
 
 TEST(NetConnectionTest, OpenLevelJoinsOnTheNextFrame)
 {
+	const int32 Port = FreePort();
 	FNetCopy Host;
 	FNetCopy Client;
-	ASSERT_TRUE(Host.Host(17020));
+	ASSERT_TRUE(Host.Host(Port));
 	FString Error;
 	ASSERT_TRUE(Client.GameInstance->LoadDefaultMap(Error));
 	UWorld* Before = Client.World();
-	UGameplayStatics::OpenLevel(Before, FName("127.0.0.1:17020"), true, "RpgVersion=alpha1");
+	UGameplayStatics::OpenLevel(Before, FName(FString::Printf("127.0.0.1:%d", Port)), true, "RpgVersion=alpha1");
 	EXPECT_EQ(Client.World(), Before) << "travel never tears the world down inside the caller";
 	EXPECT_EQ(Client.GameInstance->GetPendingNetDriver(), nullptr);
 	EXPECT_TRUE(Pump({&Host, &Client}, [&] { return Client.IsJoined(); }));
@@ -115,8 +117,9 @@ TEST(NetConnectionTest, OpenLevelJoinsOnTheNextFrame)
 
 TEST(NetConnectionTest, OpenLevelWithListenReopensTheMapAsAListenServer)
 {
+	const int32 Port = FreePort();
 	FNetCopy Host;
-	Host.GameInstance->SetDefaultURLPort(17021);
+	Host.GameInstance->SetDefaultURLPort(Port);
 	FString Error;
 	ASSERT_TRUE(Host.GameInstance->LoadDefaultMap(Error));
 	EXPECT_EQ(Host.World()->GetNetMode(), NM_Standalone);
@@ -124,20 +127,21 @@ TEST(NetConnectionTest, OpenLevelWithListenReopensTheMapAsAListenServer)
 	Host.GameInstance->Tick(1.0f / 30.0f);
 	EXPECT_EQ(Host.World()->GetNetMode(), NM_ListenServer);
 	ASSERT_NE(Host.World()->GetNetDriver(), nullptr);
-	EXPECT_EQ(Host.World()->URL.Port, 17021);
+	EXPECT_EQ(Host.World()->URL.Port, Port);
 
 	FNetCopy Client;
-	Client.Join(17021);
+	Client.Join(Port);
 	EXPECT_TRUE(Pump({&Host, &Client}, [&] { return Client.IsJoined(); }));
 }
 
 TEST(NetConnectionTest, JoinFailuresReachTheFailureEvents)
 {
+	const int32 Port = FreePort();
 	// Nobody listens on this port: the join times out.
 	{
 		FNetCopy Client;
 		Client.GameInstance->SetNetConnectTimeout(0.3);
-		Client.Join(17030);
+		Client.Join(Port);
 		EXPECT_TRUE(Pump({&Client}, [&] { return !Client.Failures.IsEmpty(); }));
 		ASSERT_EQ(Client.Failures.Num(), 1);
 		EXPECT_EQ(Client.Failures[0].Key, ENetworkFailure::PendingConnectionFailure);
@@ -162,23 +166,25 @@ TEST(NetConnectionTest, JoinFailuresReachTheFailureEvents)
 
 TEST(NetConnectionTest, ASecondHostOnTheSamePortReportsTheListenFailure)
 {
+	const int32 Port = FreePort();
 	FNetCopy First;
-	ASSERT_TRUE(First.Host(17031));
+	ASSERT_TRUE(First.Host(Port));
 	FNetCopy Second;
 	FString Error;
-	ASSERT_TRUE(Second.GameInstance->LoadMap("/Game/Maps/Template", "?listen?port=17031", Error)) << "the map still loads";
+	ASSERT_TRUE(Second.GameInstance->LoadMap("/Game/Maps/Template", FString::Printf("?listen?port=%d", Port), Error)) << "the map still loads";
 	EXPECT_EQ(Second.World()->GetNetDriver(), nullptr);
 	ASSERT_EQ(Second.Failures.Num(), 1);
 	EXPECT_EQ(Second.Failures[0].Key, ENetworkFailure::NetDriverListenFailure);
-	EXPECT_TRUE(Second.Failures[0].Value.Contains("17031"));
+	EXPECT_TRUE(Second.Failures[0].Value.Contains(FString::Printf("%d", Port)));
 }
 
 TEST(NetConnectionTest, LeavingLogsOutAndALostHostReturnsTheClientHome)
 {
+	const int32 Port = FreePort();
 	FNetCopy Host;
 	FNetCopy Stays;
 	FNetCopy Leaves;
-	ASSERT_TRUE(StartSession(17040, Host, {&Stays, &Leaves}));
+	ASSERT_TRUE(StartSession(Port, Host, {&Stays, &Leaves}));
 	EXPECT_EQ(Host.GameMode()->GetNumPlayers(), 3);
 	EXPECT_EQ(Stays.All<ANetTestPawn>().Num(), 3);
 
@@ -197,10 +203,11 @@ TEST(NetConnectionTest, LeavingLogsOutAndALostHostReturnsTheClientHome)
 
 TEST(NetConnectionTest, AHostShutDownWithPlayersLetsGoOfTheirControllers)
 {
+	const int32 Port = FreePort();
 	FNetCopy Host;
 	FNetCopy A;
 	FNetCopy B;
-	ASSERT_TRUE(StartSession(17050, Host, {&A, &B}));
+	ASSERT_TRUE(StartSession(Port, Host, {&A, &B}));
 	UNetDriver* Driver = Host.World()->GetNetDriver();
 	const TArray<UNetConnection*> Connections = Driver->ClientConnections;
 	ASSERT_EQ(Connections.Num(), 2);
@@ -230,11 +237,11 @@ TEST(NetConnectionTest, SilentPeersDontKeepARealClientOut)
 		{"all from one address: past the limit they are refused", 8, 8},
 		{"as if from many addresses: dropped once their time to say hello is up", 64, 64},
 	};
-	int32 Port = 17060;
+	int32 Port = 0;
 	for (const FCase& Case : Cases)
 	{
 		FNetCopy Host;
-		ASSERT_TRUE(Host.Host(++Port)) << Case.What;
+		ASSERT_TRUE(Host.Host(Port = FreePort())) << Case.What;
 		UNetDriver* Driver = Host.World()->GetNetDriver();
 		Driver->MaxJoiningPerAddress = Case.MaxJoiningPerAddress;
 		FRawPeers Silent(64, "127.0.0.2");
@@ -281,12 +288,12 @@ TEST(NetConnectionTest, APeerCantParkIncompletePacketsPastItsCap)
 		{"before it has logged in", false, 70 * 1024},
 		{"once it plays", true, 2 * 1024 * 1024},
 	};
-	int32 Port = 17070;
+	int32 Port = 0;
 	for (const FCase& Case : Cases)
 	{
 		FNetCopy Host;
 		FNetCopy Honest;
-		ASSERT_TRUE(StartSession(++Port, Host, {&Honest})) << Case.What;
+		ASSERT_TRUE(StartSession(Port = FreePort(), Host, {&Honest})) << Case.What;
 		UNetDriver* Driver = Host.World()->GetNetDriver();
 		FRawPeers Hostile(1, "127.0.0.2");
 		Hostile.Connect(Port, 1);
@@ -335,11 +342,11 @@ TEST(NetConnectionTest, APeerThatKeepsFailingIsLoggedOnceThenCounted)
 		{"a refused version", {1, 23, 0x42, 0x4d, 0x4e, 0x31, 18, '?', 'R', 'p', 'g', 'V', 'e', 'r', 's', 'i', 'o', 'n', '=', 'a', 'l', 'p', 'h', 'a', '2'}},
 		{"a malformed hello", {0xde, 0xad, 0xbe, 0xef}},
 	};
-	int32 Port = 17080;
+	int32 Port = 0;
 	for (const FCase& Case : Cases)
 	{
 		FNetCopy Host;
-		ASSERT_TRUE(Host.Host(++Port)) << Case.What;
+		ASSERT_TRUE(Host.Host(Port = FreePort())) << Case.What;
 		FLogCapture Log;
 		for (int32 Try = 0; Try < 30; ++Try)
 		{

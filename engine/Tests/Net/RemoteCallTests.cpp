@@ -15,10 +15,11 @@ bool IsNameKnown(const char* Text)
 
 TEST(NetRemoteCallTest, ServerCallsRunInOrderOnlyFromTheOwningConnection)
 {
+	const int32 Port = FreePort();
 	FNetCopy Host;
 	FNetCopy Owner;
 	FNetCopy Other;
-	ASSERT_TRUE(StartSession(17201, Host, {&Owner, &Other}));
+	ASSERT_TRUE(StartSession(Port, Host, {&Owner, &Other}));
 	ANetTestPawn* OwnerPawn = OwnPawn(Owner);
 	ASSERT_NE(OwnerPawn, nullptr);
 	ANetTestPawn* OnHost = Host.Find<ANetTestPawn>(OwnerPawn);
@@ -45,10 +46,11 @@ TEST(NetRemoteCallTest, ServerCallsRunInOrderOnlyFromTheOwningConnection)
 
 TEST(NetRemoteCallTest, ClientCallsReachOnlyTheOwner)
 {
+	const int32 Port = FreePort();
 	FNetCopy Host;
 	FNetCopy Owner;
 	FNetCopy Other;
-	ASSERT_TRUE(StartSession(17202, Host, {&Owner, &Other}));
+	ASSERT_TRUE(StartSession(Port, Host, {&Owner, &Other}));
 	ANetTestPawn* OnHost = Host.Find<ANetTestPawn>(OwnPawn(Owner));
 	ASSERT_NE(OnHost, nullptr);
 	for (const char* Text : {"one", "two", "three"})
@@ -66,10 +68,11 @@ TEST(NetRemoteCallTest, ClientCallsReachOnlyTheOwner)
 
 TEST(NetRemoteCallTest, AMulticastRunsOnTheHostAndReachesEveryClient)
 {
+	const int32 Port = FreePort();
 	FNetCopy Host;
 	FNetCopy A;
 	FNetCopy B;
-	ASSERT_TRUE(StartSession(17203, Host, {&A, &B}));
+	ASSERT_TRUE(StartSession(Port, Host, {&A, &B}));
 	ANetTestPawn* About = Host.Find<ANetTestPawn>(OwnPawn(A));
 	// Spawned and called in the same frame: the call still finds the actor over there.
 	ANetTestBeacon* Beacon = Host.World()->SpawnActor<ANetTestBeacon>();
@@ -108,13 +111,13 @@ TEST(NetRemoteCallTest, MalformedPacketsCloseTheSenderAndNothingElse)
 		{"an unknown message", {200, 0}},
 		{"a second hello", {1, 5, 0x42, 0x4d, 0x4e, 0x31, 0}},
 	};
-	int32 Port = 17210;
+	int32 Port = 0;
 	for (const FCase& Case : Cases)
 	{
 		FNetCopy Host;
 		FNetCopy Hostile;
 		FNetCopy Honest;
-		ASSERT_TRUE(StartSession(++Port, Host, {&Hostile, &Honest})) << Case.What;
+		ASSERT_TRUE(StartSession(Port = FreePort(), Host, {&Hostile, &Honest})) << Case.What;
 		Hostile.World()->GetNetDriver()->ServerConnection->SendRawPacket(Case.Bytes, true);
 		ASSERT_TRUE(Pump({&Host, &Hostile, &Honest}, [&] { return Host.GameMode()->Logouts == 1; })) << Case.What;
 		EXPECT_EQ(Host.GameMode()->GetNumPlayers(), 2) << Case.What;
@@ -153,13 +156,13 @@ TEST(NetRemoteCallTest, NamesFromAClientAreLookedUpAndNeverAdded)
 	};
 	ASSERT_EQ(ANetTestPawn::StaticClass()->GetFName().ToString(), "NetTestPawn");
 	const FName Boss("Boss");
-	int32 Port = 17230;
+	int32 Port = 0;
 	for (const FCase& Case : Cases)
 	{
 		ASSERT_TRUE(!Case.Unseen || !IsNameKnown(Case.Unseen)) << Case.What;
 		FNetCopy Host;
 		FNetCopy Client;
-		ASSERT_TRUE(StartSession(++Port, Host, {&Client})) << Case.What;
+		ASSERT_TRUE(StartSession(Port = FreePort(), Host, {&Client})) << Case.What;
 		ANetTestPawn* Own = OwnPawn(Client);
 		ANetTestPawn* OnHost = Host.Find<ANetTestPawn>(Own);
 		ASSERT_NE(OnHost, nullptr);

@@ -11,9 +11,10 @@ ANetTestPawn* HostPawnOf(FNetCopy& Host, FNetCopy& Client)
 
 TEST(NetReplicationTest, ChangedPropertiesArriveWholeBeforeTheirHandlersRun)
 {
+	const int32 Port = FreePort();
 	FNetCopy Host;
 	FNetCopy Client;
-	ASSERT_TRUE(StartSession(17101, Host, {&Client}));
+	ASSERT_TRUE(StartSession(Port, Host, {&Client}));
 	ANetTestPawn* OnHost = HostPawnOf(Host, Client);
 	ASSERT_NE(OnHost, nullptr);
 	ANetTestPawn* OnClient = Client.Find<ANetTestPawn>(OnHost);
@@ -48,9 +49,10 @@ TEST(NetReplicationTest, ChangedPropertiesArriveWholeBeforeTheirHandlersRun)
 
 TEST(NetReplicationTest, ALateJoinerGetsCurrentValuesAndHandlersForNonDefaultOnes)
 {
+	const int32 Port = FreePort();
 	FNetCopy Host;
 	FNetCopy First;
-	ASSERT_TRUE(StartSession(17102, Host, {&First}));
+	ASSERT_TRUE(StartSession(Port, Host, {&First}));
 	ANetTestPawn* OnHost = HostPawnOf(Host, First);
 	ASSERT_NE(OnHost, nullptr);
 	OnHost->Title = "Mage";
@@ -58,7 +60,7 @@ TEST(NetReplicationTest, ALateJoinerGetsCurrentValuesAndHandlersForNonDefaultOne
 	PumpFrames({&Host, &First}, 3);
 
 	FNetCopy Late;
-	Late.Join(17102);
+	Late.Join(Port);
 	ASSERT_TRUE(Pump({&Host, &First, &Late}, [&] { return Late.IsJoined() && Late.Find<ANetTestPawn>(OnHost); }));
 	ANetTestPawn* OnLate = Late.Find<ANetTestPawn>(OnHost);
 	EXPECT_EQ(OnLate->Level, 9);
@@ -69,10 +71,11 @@ TEST(NetReplicationTest, ALateJoinerGetsCurrentValuesAndHandlersForNonDefaultOne
 
 TEST(NetReplicationTest, OwnerOnlyPropertiesReachOnlyTheOwningClient)
 {
+	const int32 Port = FreePort();
 	FNetCopy Host;
 	FNetCopy Owner;
 	FNetCopy Other;
-	ASSERT_TRUE(StartSession(17103, Host, {&Owner, &Other}));
+	ASSERT_TRUE(StartSession(Port, Host, {&Owner, &Other}));
 	ANetTestPawn* OnHost = HostPawnOf(Host, Owner);
 	ASSERT_NE(OnHost, nullptr);
 	OnHost->Gold = 250;
@@ -101,9 +104,10 @@ TEST(NetReplicationTest, OwnerOnlyPropertiesReachOnlyTheOwningClient)
 
 TEST(NetReplicationTest, MovementReferencesAndDestructionReplicate)
 {
+	const int32 Port = FreePort();
 	FNetCopy Host;
 	FNetCopy Client;
-	ASSERT_TRUE(StartSession(17104, Host, {&Client}));
+	ASSERT_TRUE(StartSession(Port, Host, {&Client}));
 	ANetTestPawn* OnHost = HostPawnOf(Host, Client);
 	ASSERT_NE(OnHost, nullptr);
 	ANetTestBeacon* Beacon = Host.World()->SpawnActor<ANetTestBeacon>(FVector(100, 200, 300), FRotator(0, 45, 0));
@@ -132,12 +136,13 @@ TEST(NetReplicationTest, MovementReferencesAndDestructionReplicate)
 
 TEST(NetReplicationTest, ClientsEstimateTheServerTime)
 {
+	const int32 Port = FreePort();
 	FNetCopy Host;
 	FNetCopy Client;
 	// The host has run a while before anyone joins.
-	ASSERT_TRUE(Host.Host(17105));
+	ASSERT_TRUE(Host.Host(Port));
 	PumpFrames({&Host}, 60);
-	Client.Join(17105);
+	Client.Join(Port);
 	ASSERT_TRUE(Pump({&Host, &Client}, [&] { return Client.IsJoined() && Client.World()->GetGameState(); }));
 	PumpFrames({&Host, &Client}, 10);
 	const double HostTime = Host.World()->GetGameState()->GetServerWorldTimeSeconds();
@@ -149,10 +154,11 @@ TEST(NetReplicationTest, ClientsEstimateTheServerTime)
 
 TEST(NetReplicationTest, TheOwnerMovesItsPawnWithinTheAllowedSpeed)
 {
+	const int32 Port = FreePort();
 	FNetCopy Host;
 	FNetCopy Owner;
 	FNetCopy Watcher;
-	ASSERT_TRUE(StartSession(17106, Host, {&Owner, &Watcher}));
+	ASSERT_TRUE(StartSession(Port, Host, {&Owner, &Watcher}));
 	ANetTestPawn* Mine = Cast<ANetTestPawn>(Owner.LocalController()->GetPawn());
 	ASSERT_NE(Mine, nullptr);
 	ANetTestPawn* OnHost = Host.Find<ANetTestPawn>(Mine);
