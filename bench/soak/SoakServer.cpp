@@ -29,13 +29,13 @@
 
 namespace
 {
-// The camps of the open world, nearest the start first: the first few are where level-1 heroes can fight.
+// The camps in the open of the first region, where heroes of its levels can fight, nearest the start first.
 TArray<FVector> CampsInTheOpen(const ARpgGameMode& GameMode)
 {
 	TArray<FVector> Out;
 	for (const FRpgLayoutCamp& Camp : GameMode.Layout.Camps)
 	{
-		if (Camp.SiteIndex < 0 && !Camp.bBoss)
+		if (Camp.SiteIndex < 0 && !Camp.bBoss && Camp.RegionIndex == 0)
 		{
 			Out.Add(Camp.Location);
 		}
@@ -44,7 +44,7 @@ TArray<FVector> CampsInTheOpen(const ARpgGameMode& GameMode)
 	return Out;
 }
 
-void PlayFor(ARpgPlayerCharacter& Hero, UWorld& World, int32 Tick)
+void PlayFor(ARpgPlayerCharacter& Hero, UWorld& World)
 {
 	if (Hero.Combat->bDead)
 	{
@@ -67,7 +67,15 @@ void PlayFor(ARpgPlayerCharacter& Hero, UWorld& World, int32 Tick)
 	}
 	const FVector Toward = Nearest->GetActorLocation() - Hero.GetActorLocation();
 	const float Yaw = static_cast<float>(FMath::RadiansToDegrees(std::atan2(Toward.Y, Toward.X)));
-	Hero.UseAbilitySlotOnServer(Tick % 6, Yaw, TOptional<FVector>(Nearest->GetActorLocation()));
+	const TArray<FRpgHotbarSlot> Bar = Hero.GetHotbar();
+	for (int32 Slot = Bar.Num() - 1; Slot >= 0; --Slot)
+	{
+		if (Bar[Slot].bUnlocked && Hero.Combat->CanUseAbility(*Bar[Slot].Ability))
+		{
+			Hero.UseAbilitySlotOnServer(Slot, Yaw, TOptional<FVector>(Nearest->GetActorLocation()));
+			return;
+		}
+	}
 }
 
 long ResidentKb()
@@ -119,6 +127,8 @@ int main(int argc, char** argv)
 
 	using FClock = std::chrono::steady_clock;
 	const auto Interval = std::chrono::duration_cast<FClock::duration>(std::chrono::duration<double>(1.0 / 30.0));
+	// Only this tick's enemies are kept, so an address freed by a destroyed enemy and taken by a new one
+	// is a new enemy.
 	std::set<const void*> DeadEnemies;
 	std::set<const void*> FallenHeroes;
 	long Ticks = 0, Kills = 0, Deaths = 0, Respawns = 0;
@@ -149,10 +159,10 @@ int main(int argc, char** argv)
 				{
 					// Two heroes to a camp, moving on to the next camps every round.
 					const int32 Round = static_cast<int32>(Ticks / (20 * 30));
-					const FVector Camp = Camps[(Seat / 2 + Round) % FMath::Min(Camps.Num(), 4)];
+					const FVector Camp = Camps[(Seat / 2 + Round) % Camps.Num()];
 					GameMode->MovePlayerTo(*It, Camp + FVector(-900.0, Seat % 2 ? 150.0 : -150.0, 0.0), 0.0f);
 				}
-				PlayFor(**It, *PlayWorld, static_cast<int32>(Ticks) + Seat);
+				PlayFor(**It, *PlayWorld);
 			}
 		}
 		GameInstance->Tick(Delta);
@@ -176,13 +186,16 @@ int main(int argc, char** argv)
 				Respawns += bAllJoined ? 1 : 0;
 			}
 		}
+		std::set<const void*> DeadNow;
 		for (TActorIterator<ARpgEnemyCharacter> It(World); It; ++It)
 		{
-			if (It->Combat->bDead && DeadEnemies.insert(*It).second)
+			if (It->Combat->bDead)
 			{
-				Kills += bAllJoined ? 1 : 0;
+				DeadNow.insert(*It);
+				Kills += bAllJoined && !DeadEnemies.count(*It) ? 1 : 0;
 			}
 		}
+		DeadEnemies.swap(DeadNow);
 		if (!bAllJoined)
 		{
 			if (Heroes >= Players)
