@@ -57,4 +57,7 @@ public:
 	void HandleTravelFailure(UWorld* World, ETravelFailure::Type FailureType, const FString& ErrorString);
 
 	FString LastNetworkError;
+	// The text of the last server-unreachable page: a controller made after the fall back to the default
+	// map shows it again until the player tries again.
+	FString RememberedJoinFailure;
 };
