@@ -229,6 +229,13 @@ int FEngineLoop::Run(const char* CommandLine)
 	GameInstance->SetDedicatedServer(Options.bServer);
 	GameInstance->Init();
 
+	// The first map's controllers already show their pages there.
+	USlateGameViewportClient* Viewport = nullptr;
+	if (!Options.bServer)
+	{
+		Viewport = NewObject<USlateGameViewportClient>(GameInstance.get());
+		GameInstance->SetGameViewportClient(Viewport);
+	}
 	UE_LOG(LogInit, Display, "%s starting%s%s%s", *Settings.ProjectName, Options.bServer ? " as a dedicated server" : "", Options.bNullRHI ? " (no renderer)" : "", Options.bNoSound ? " (no sound)" : "");
 	if (!GameInstance->LoadDefaultMap(Error))
 	{
@@ -244,7 +251,6 @@ int FEngineLoop::Run(const char* CommandLine)
 
 	std::unique_ptr<UCanvas> Canvas;
 	std::unique_ptr<IRenderer> Renderer;
-	USlateGameViewportClient* Viewport = nullptr;
 	TUniquePtr<FSlateRenderer> Slate;
 	if (!Options.bServer)
 	{
@@ -260,8 +266,6 @@ int FEngineLoop::Run(const char* CommandLine)
 		Canvas->Init(Renderer->GetWidth(), Renderer->GetHeight());
 		// Text is measured with the face the renderer draws, also without a window.
 		FRenderer::InstallTextMeasure(*Canvas);
-		Viewport = NewObject<USlateGameViewportClient>(GameInstance.get());
-		GameInstance->SetGameViewportClient(Viewport);
 		if (!Renderer->IsNullRHI())
 		{
 			FString SlateError;
