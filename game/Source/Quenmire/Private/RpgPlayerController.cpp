@@ -291,7 +291,7 @@ void ARpgPlayerController::JoinDefaultServer()
 			.Body(Paragraphs({"Your hero is saved on this PC.", "The first time you join a world, the server sends it to you (its pictures, music and voices), which can take a few minutes. The game then joins again by itself.", "Escape closes the game."}))
 			.Status(StatusOf(this, &ARpgPlayerController::JoiningStatusText))
 			.OnEscape(Deferred(this, &Quit)));
-	const FString Address = FString::Printf("%s:%d", *Server, RpgBuild::DefaultGamePort);
+	const FString Address = RpgBuild::DefaultServerAddress();
 	DeferToNextTick([Address](ARpgPlayerController& PC) { RpgBuild::JoinAddress(&PC, Address); });
 }
 
