@@ -237,16 +237,17 @@ int FEngineLoop::Run(const char* CommandLine)
 		GameInstance->SetGameViewportClient(Viewport);
 	}
 	UE_LOG(LogInit, Display, "%s starting%s%s%s", *Settings.ProjectName, Options.bServer ? " as a dedicated server" : "", Options.bNullRHI ? " (no renderer)" : "", Options.bNoSound ? " (no sound)" : "");
+	// Asked for before the first map starts, so that its controllers see a join is already under way.
+	if (!Options.JoinAddress.IsEmpty())
+	{
+		UE_LOG(LogInit, Display, "Joining %s from the command line", *Options.JoinAddress);
+		GameInstance->RequestTravel(Options.JoinAddress, Options.JoinOptions);
+	}
 	if (!GameInstance->LoadDefaultMap(Error))
 	{
 		UE_LOG(LogInit, Error, "Couldn't load the default map: %s", *Error);
 		GameInstance->Shutdown();
 		return 1;
-	}
-	if (!Options.JoinAddress.IsEmpty())
-	{
-		UE_LOG(LogInit, Display, "Joining %s from the command line", *Options.JoinAddress);
-		GameInstance->RequestTravel(Options.JoinAddress, Options.JoinOptions);
 	}
 
 	std::unique_ptr<UCanvas> Canvas;

@@ -200,8 +200,8 @@ void ARpgPlayerController::ShowFirstScreen()
 	FString Error = RpgBuild::TakeNetworkError(this);
 	UWorld* World = GetWorld();
 	// A copy without a game viewport has no one to show a page to (an in-process test copy), so it
-	// does not join by itself either.
-	const bool bPlainStandalone = World && GetNetMode() == NM_Standalone && !World->IsPlayInEditor() && World->GetGameViewport() && !FParse::Param(FCommandLine::Get(), "RpgHost") && !RpgBuild::HasCommandLineSwitch("LiveCam");
+	// does not join by itself either; nor does a copy already on its way to a server it was given.
+	const bool bPlainStandalone = World && GetNetMode() == NM_Standalone && !World->IsPlayInEditor() && World->GetGameViewport() && !GetGameInstance()->HasPendingTravel() && !FParse::Param(FCommandLine::Get(), "RpgHost") && !RpgBuild::HasCommandLineSwitch("LiveCam");
 	if (!bPlainStandalone)
 	{
 		if (!Error.IsEmpty())
