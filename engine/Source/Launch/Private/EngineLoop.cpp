@@ -4,6 +4,7 @@
 #include "AudioDeviceSubsystem.h"
 #include "CoreGlobals.h"
 #include "Engine/Canvas.h"
+#include "Framework/Application/SlateGameViewportClient.h"
 #include "EnhancedPlayerInput.h"
 #include "Engine/GameInstance.h"
 #include "GameFramework/PlayerController.h"
@@ -12,6 +13,7 @@
 #include "HttpModule.h"
 #include "Misc/Paths.h"
 #include "Render/Renderer.h"
+#include "Rendering/SlateRenderer.h"
 #include "SDLInputTranslator.h"
 
 #include <SDL.h>
@@ -44,9 +46,69 @@ void InstallSignalHandlers()
 	sigaction(SIGINT, &Action, nullptr);
 	sigaction(SIGTERM, &Action, nullptr);
 }
-// Keys and the mouse go to the local player as its input mode says; closing the window ends the game
-// like a stop request.
-void PumpWindowEvents(UGameInstance& GameInstance)
+bool FeedWidgets(const SDL_Event& Event, USlateGameViewportClient& Viewport)
+{
+	FWidgetLayer& Layer = Viewport.GetLayer();
+	switch (Event.type)
+	{
+	case SDL_KEYDOWN:
+	case SDL_KEYUP:
+	{
+		const FKey Key = FSDLInputTranslator::KeyFromSDL(Event.key.keysym.sym, Event.key.keysym.scancode);
+		if (!Key.IsValid())
+		{
+			return false;
+		}
+		if (Event.type == SDL_KEYDOWN)
+		{
+			return Viewport.ProcessKeyDown(Key, Event.key.repeat != 0);
+		}
+		// A key-up also reaches the player input, so that no game key stays held.
+		Viewport.ProcessKeyUp(Key);
+		return false;
+	}
+	case SDL_TEXTINPUT:
+		return Viewport.ProcessTextInput(FString(Event.text.text));
+	case SDL_MOUSEMOTION:
+		return Event.motion.which != SDL_TOUCH_MOUSEID && Layer.ProcessMouseMove(FVector2D(Event.motion.x, Event.motion.y));
+	case SDL_MOUSEBUTTONDOWN:
+	case SDL_MOUSEBUTTONUP:
+	{
+		const FKey Button = Event.button.button == SDL_BUTTON_LEFT ? EKeys::LeftMouseButton : Event.button.button == SDL_BUTTON_RIGHT ? EKeys::RightMouseButton : Event.button.button == SDL_BUTTON_MIDDLE ? EKeys::MiddleMouseButton : FKey();
+		if (Event.button.which == SDL_TOUCH_MOUSEID || !Button.IsValid())
+		{
+			return false;
+		}
+		const FVector2D Position(Event.button.x, Event.button.y);
+		return Event.type == SDL_MOUSEBUTTONDOWN ? Layer.ProcessMouseButtonDown(Position, Button) : Layer.ProcessMouseButtonUp(Position, Button);
+	}
+	case SDL_MOUSEWHEEL:
+	{
+		int X = 0;
+		int Y = 0;
+		SDL_GetMouseState(&X, &Y);
+		const float Amount = Event.wheel.preciseY != 0.0f ? Event.wheel.preciseY : static_cast<float>(Event.wheel.y);
+		return Event.wheel.which != SDL_TOUCH_MOUSEID && Amount != 0.0f && Layer.ProcessMouseWheel(FVector2D(X, Y), Event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -Amount : Amount);
+	}
+	case SDL_WINDOWEVENT:
+		if (Event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+		{
+			// The player input hears it too and lets its held keys go.
+			Layer.ProcessWindowFocusLost();
+		}
+		else if (Event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+		{
+			Layer.ProcessWindowFocusGained();
+		}
+		return false;
+	default:
+		return false;
+	}
+}
+
+// Keys and the mouse go to the widgets over the game first, then to the local player as its input
+// mode says; closing the window ends the game like a stop request.
+void PumpWindowEvents(UGameInstance& GameInstance, USlateGameViewportClient* Viewport)
 {
 	APlayerController* Controller = GameInstance.GetFirstLocalPlayerController();
 	SDL_Event Event;
@@ -55,6 +117,10 @@ void PumpWindowEvents(UGameInstance& GameInstance)
 		if (Event.type == SDL_QUIT)
 		{
 			GameInstance.RequestExit();
+		}
+		else if (Viewport && FeedWidgets(Event, *Viewport))
+		{
+			continue;
 		}
 		else if (Controller)
 		{
@@ -163,21 +229,30 @@ int FEngineLoop::Run(const char* CommandLine)
 	GameInstance->SetDedicatedServer(Options.bServer);
 	GameInstance->Init();
 
+	// The first map's controllers already show their pages there.
+	USlateGameViewportClient* Viewport = nullptr;
+	if (!Options.bServer)
+	{
+		Viewport = NewObject<USlateGameViewportClient>(GameInstance.get());
+		GameInstance->SetGameViewportClient(Viewport);
+	}
 	UE_LOG(LogInit, Display, "%s starting%s%s%s", *Settings.ProjectName, Options.bServer ? " as a dedicated server" : "", Options.bNullRHI ? " (no renderer)" : "", Options.bNoSound ? " (no sound)" : "");
+	// Asked for before the first map starts, so that its controllers see a join is already under way.
+	if (!Options.JoinAddress.IsEmpty())
+	{
+		UE_LOG(LogInit, Display, "Joining %s from the command line", *Options.JoinAddress);
+		GameInstance->RequestTravel(Options.JoinAddress, Options.JoinOptions);
+	}
 	if (!GameInstance->LoadDefaultMap(Error))
 	{
 		UE_LOG(LogInit, Error, "Couldn't load the default map: %s", *Error);
 		GameInstance->Shutdown();
 		return 1;
 	}
-	if (!Options.JoinAddress.IsEmpty())
-	{
-		UE_LOG(LogInit, Display, "Joining %s from the command line", *Options.JoinAddress);
-		GameInstance->RequestTravel(Options.JoinAddress, Options.JoinOptions);
-	}
 
 	std::unique_ptr<UCanvas> Canvas;
 	std::unique_ptr<IRenderer> Renderer;
+	TUniquePtr<FSlateRenderer> Slate;
 	if (!Options.bServer)
 	{
 		FString RenderError;
@@ -192,6 +267,17 @@ int FEngineLoop::Run(const char* CommandLine)
 		Canvas->Init(Renderer->GetWidth(), Renderer->GetHeight());
 		// Text is measured with the face the renderer draws, also without a window.
 		FRenderer::InstallTextMeasure(*Canvas);
+		if (!Renderer->IsNullRHI())
+		{
+			FString SlateError;
+			Slate = FSlateRenderer::CreateOpenGL(Renderer->GetNativeWindow(), Renderer->GetNativeContext(), &SlateError);
+			Viewport->GetLayer().SetClipboard(FSlateRenderer::CreateSystemClipboard());
+			SDL_StartTextInput();
+		}
+		if (!Slate)
+		{
+			Slate = FSlateRenderer::CreateNull();
+		}
 	}
 	if (!Options.ScreenshotFile.IsEmpty() && (!Renderer || Renderer->IsNullRHI()))
 	{
@@ -219,7 +305,7 @@ int FEngineLoop::Run(const char* CommandLine)
 		Last = Now;
 		if (Renderer && Renderer->GetNativeWindow())
 		{
-			PumpWindowEvents(*GameInstance);
+			PumpWindowEvents(*GameInstance, Viewport);
 		}
 		GameInstance->Tick(static_cast<float>(Delta));
 		if (Audio)
@@ -230,7 +316,7 @@ int FEngineLoop::Run(const char* CommandLine)
 		if (Canvas)
 		{
 			GameInstance->DrawHUD(*Canvas);
-			Renderer->RenderFrame(GameInstance.get(), Canvas.get());
+			Renderer->RenderFrame(GameInstance.get(), Canvas.get(), [&] { Slate->PaintLayer(Viewport->GetLayer(), FVector2D(Canvas->ClipX, Canvas->ClipY)); });
 		}
 		if (Renderer && Renderer->GetNativeWindow())
 		{
@@ -273,6 +359,8 @@ int FEngineLoop::Run(const char* CommandLine)
 	}
 
 	UE_LOG(LogInit, Display, "%s stopping", *Settings.ProjectName);
+	// The widget renderer draws with the window's context, so it goes first.
+	Slate.reset();
 	Renderer.reset();
 	Canvas.reset();
 	GameInstance->Shutdown();

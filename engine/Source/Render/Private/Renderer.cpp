@@ -88,7 +88,7 @@ void IRenderer::EndFrame()
 	++FrameCount;
 }
 
-void IRenderer::RenderFrame(UGameInstance* GameInstance, const UCanvas* Canvas)
+void IRenderer::RenderFrame(UGameInstance* GameInstance, const UCanvas* Canvas, const std::function<void()>& BeforeEnd)
 {
 	FMinimalViewInfo View;
 	if (Canvas)
@@ -105,6 +105,10 @@ void IRenderer::RenderFrame(UGameInstance* GameInstance, const UCanvas* Canvas)
 	if (Canvas)
 	{
 		DrawCanvas(*Canvas);
+	}
+	if (BeforeEnd)
+	{
+		BeforeEnd();
 	}
 	EndFrame();
 }

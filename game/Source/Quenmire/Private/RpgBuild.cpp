@@ -46,6 +46,12 @@ FString DefaultServerHost()
 	return Host.TrimStartAndEnd();
 }
 
+FString DefaultServerAddress()
+{
+	const FString Server = DefaultServerHost();
+	return Server.Contains(":") ? Server : FString::Printf("%s:%d", *Server, DefaultGamePort);
+}
+
 void SetDefaultGamePort(const UObject* WorldContext)
 {
 	if (UGameInstance* GameInstance = UGameplayStatics::GetGameInstance(WorldContext))

@@ -7,6 +7,7 @@
 #include "EngineUtils.h"
 #include "Misc/Paths.h"
 #include "RpgCombatComponent.h"
+#include "RpgControls.h"
 #include "RpgEnemyCharacter.h"
 #include "RpgGameState.h"
 #include "RpgNpcCharacter.h"
@@ -31,6 +32,12 @@ const FLinearColor MessageColor(0.9f, 0.9f, 0.8f, 1.0f);
 bool IsCasting(const URpgCombatComponent* Combat)
 {
 	return Combat && (Combat->PendingCast.IsSet() || Combat->CastInfo.End > 0.0);
+}
+
+// Buttons react only strictly inside their rectangles: a shared edge belongs to neither.
+bool StrictlyInside(const ARpgHUD::FButtonHitBox& Box, const FVector2D& Mouse)
+{
+	return Mouse.X > Box.Left && Mouse.X < Box.Right && Mouse.Y > Box.Top && Mouse.Y < Box.Bottom;
 }
 
 const URpgPackSubsystem* PacksOf(const AActor* Actor)
@@ -68,12 +75,103 @@ FName ARpgHUD::HitTestButtons() const
 	const FVector2D Mouse = GetMousePosition();
 	for (const FButtonHitBox& Box : ButtonHitBoxes)
 	{
-		if (Mouse.X > Box.Left && Mouse.X < Box.Right && Mouse.Y > Box.Top && Mouse.Y < Box.Bottom)
+		if (StrictlyInside(Box, Mouse))
 		{
 			return Box.Name;
 		}
 	}
 	return NAME_None;
+}
+
+bool ARpgHUD::AddButton(FName Name, double Left, double Top, double Width, double Height)
+{
+	FButtonHitBox Box;
+	Box.Left = Left;
+	Box.Top = Top;
+	Box.Right = Left + Width;
+	Box.Bottom = Top + Height;
+	Box.Name = Name;
+	ButtonHitBoxes.Add(Box);
+	return StrictlyInside(Box, GetMousePosition());
+}
+
+void ARpgHUD::DrawPauseMenu(float W, float H)
+{
+	ButtonHitBoxes.Reset();
+	const float CX = W * 0.5f;
+	const float Top = H * 0.5f - 144.0f;
+	DrawRect(FLinearColor(0.0f, 0.0f, 0.0f, 0.85f), CX - 150.0f, Top, 300.0f, 288.0f);
+	DrawHudText("Menu", CX - 130.0f, Top + 14.0f, White, 1.3f);
+	static const std::pair<const char*, const char*> Buttons[] = {{"Resume", "Option.Close"}, {"Options", "Option.Options"}, {"Credits", "Option.Credits"}, {"Quit game", "Option.Quit"}};
+	for (int32 k = 0; k < 4; ++k)
+	{
+		const float Y = Top + 64.0f + 52.0f * k;
+		const bool bHover = AddButton(FName(Buttons[k].second), CX - 130.0f, Y, 260.0f, 40.0f);
+		DrawRect(bHover ? FLinearColor(0.45f, 0.45f, 0.45f, 0.7f) : FLinearColor(0.3f, 0.3f, 0.3f, 0.5f), CX - 130.0f, Y, 260.0f, 40.0f);
+		DrawHudText(Buttons[k].first, CX - 110.0f, Y + 10.0f, White, 0.95f);
+	}
+}
+
+void ARpgHUD::DrawOptions(const ARpgPlayerController* PC, float W, float H)
+{
+	ButtonHitBoxes.Reset();
+	const TArray<FRpgControlAction>& Actions = DefaultActions();
+	const int32 N = Actions.Num();
+	const float Hp = 22.0f * N + 240.0f;
+	const float T = FMath::Max(H * 0.5f - Hp * 0.5f, 20.0f);
+	const float CX = W * 0.5f;
+	const FLinearColor Hover(1.0f, 1.0f, 1.0f, 0.12f);
+	auto Button = [&](FName Name, float X, float Y, float BW, float BH) {
+		if (AddButton(FName(Name), X, Y, BW, BH))
+		{
+			DrawRect(Hover, X, Y, BW, BH);
+		}
+	};
+	DrawRect(FLinearColor(0.0f, 0.0f, 0.0f, 0.85f), CX - 280.0f, T, 560.0f, Hp);
+	DrawHudText("Options", CX - 260.0f, T + 14.0f, White, 1.3f);
+	DrawHudText("Click a line, then press the key you want for it. Escape closes.", CX - 260.0f, T + 48.0f, Grey, 0.75f);
+	for (int32 i = 0; i < N; ++i)
+	{
+		const float Y = T + 80.0f + 22.0f * i;
+		Button(Actions[i].Action, CX - 266.0f, Y, 532.0f, 20.0f);
+		DrawHudText(Actions[i].Label, CX - 256.0f, Y + 3.0f, White, 0.8f);
+		if (PC->RebindingAction == Actions[i].Action)
+		{
+			DrawHudText("press a key... (Escape: keep)", CX + 20.0f, Y + 3.0f, FLinearColor(1.0f, 0.85f, 0.2f, 1.0f), 0.8f);
+		}
+		else
+		{
+			DrawHudText(PC->Controls.KeyLabel(Actions[i].Action), CX + 20.0f, Y + 3.0f, Gold, 0.8f);
+		}
+	}
+	float Y = T + 80.0f + 22.0f * N;
+	DrawHudText("Left mouse: ability 1      Right mouse: inventory clicks", CX - 256.0f, Y + 3.0f, Grey, 0.7f);
+	Y += 32.0f;
+	Button(FName("Option.Invert"), CX - 266.0f, Y, 532.0f, 20.0f);
+	DrawHudText("Invert mouse (up looks down)", CX - 256.0f, Y + 3.0f, White, 0.8f);
+	DrawHudText(PC->Controls.bInvertMouse ? "On" : "Off", CX + 20.0f, Y + 3.0f, Gold, 0.8f);
+	Y += 26.0f;
+	DrawHudText("Mouse speed", CX - 256.0f, Y + 3.0f, White, 0.8f);
+	Button(FName("Option.Slower"), CX + 20.0f, Y, 30.0f, 20.0f);
+	DrawHudText(" -", CX + 24.0f, Y + 1.0f, White, 1.0f);
+	DrawHudText(FString::Printf("%.2f", PC->Controls.MouseSpeed), CX + 62.0f, Y + 3.0f, Gold, 0.8f);
+	Button(FName("Option.Faster"), CX + 112.0f, Y, 30.0f, 20.0f);
+	DrawHudText(" +", CX + 116.0f, Y + 1.0f, White, 1.0f);
+	Y += 38.0f;
+	static const struct
+	{
+		const char* Name;
+		const char* Label;
+		float X;
+		float Width;
+		float LabelX;
+	} Bottom[] = {{"Option.Reset", "Reset to defaults", -266.0f, 200.0f, -252.0f}, {"Option.Credits", "Credits", -52.0f, 120.0f, -22.0f}, {"Option.Close", "Close", 146.0f, 120.0f, 180.0f}};
+	for (const auto& B : Bottom)
+	{
+		Button(FName(B.Name), CX + B.X, Y, B.Width, 28.0f);
+		DrawRect(FLinearColor(0.3f, 0.3f, 0.3f, 0.5f), CX + B.X, Y, B.Width, 28.0f);
+		DrawHudText(B.Label, CX + B.LabelX, Y + 5.0f, White, 0.8f);
+	}
 }
 
 void ARpgHUD::DrawBar(float X, float Y, float Width, float Height, float Fraction, const FLinearColor& Fill, const FString& Text)
@@ -240,6 +338,14 @@ void ARpgHUD::DrawHUD()
 		DrawGameStateElements(GS, Hero, PC);
 	}
 	// The talk prompt, the dialogue and the panels' contents come with the quests and the panels.
+	if (OpenPanel == 3 && PC)
+	{
+		DrawOptions(PC, W, H);
+	}
+	else if (OpenPanel == 4)
+	{
+		DrawPauseMenu(W, H);
+	}
 	if (Hero && Hero->Combat && Hero->Combat->bDead)
 	{
 		DrawHudText("You have fallen", CX - 130.0f, H * 0.35f, HealthRed, 2.0f);

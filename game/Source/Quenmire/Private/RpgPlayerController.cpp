@@ -1,9 +1,12 @@
 #include "RpgPlayerController.h"
 
+#include "Engine/GameViewportClient.h"
 #include "Engine/Player.h"
 #include "Engine/World.h"
 #include "EngineUtils.h"
 #include "GameFramework/PlayerState.h"
+#include "Internationalization/Text.h"
+#include "Kismet/GameplayStatics.h"
 #include "Misc/CommandLine.h"
 #include "Net/UnrealNetwork.h"
 #include "Quenmire.h"
@@ -15,7 +18,10 @@
 #include "RpgHUD.h"
 #include "RpgPackSubsystem.h"
 #include "RpgPlayerCharacter.h"
+#include "RpgScreens.h"
+#include "Widgets/Input/SEditableTextBox.h"
 #include "RpgSound.h"
+#include "TimerManager.h"
 
 #include <algorithm>
 
@@ -31,90 +37,12 @@ bool IsDeadOrHidden(const ARpgCombatCharacter* Character)
 	return !Character->Combat || Character->Combat->bDead || Character->IsHidden();
 }
 
-// Appends the UTF-8 bytes of one code point.
-void AppendCodePoint(std::string& Out, uint32 Code)
-{
-	if (Code < 0x80)
-	{
-		Out += static_cast<char>(Code);
-	}
-	else if (Code < 0x800)
-	{
-		Out += static_cast<char>(0xC0 | (Code >> 6));
-		Out += static_cast<char>(0x80 | (Code & 0x3F));
-	}
-	else if (Code < 0x10000)
-	{
-		Out += static_cast<char>(0xE0 | (Code >> 12));
-		Out += static_cast<char>(0x80 | ((Code >> 6) & 0x3F));
-		Out += static_cast<char>(0x80 | (Code & 0x3F));
-	}
-	else
-	{
-		Out += static_cast<char>(0xF0 | (Code >> 18));
-		Out += static_cast<char>(0x80 | ((Code >> 12) & 0x3F));
-		Out += static_cast<char>(0x80 | ((Code >> 6) & 0x3F));
-		Out += static_cast<char>(0x80 | (Code & 0x3F));
-	}
-}
-
-// The code points of UTF-8 text; a byte that starts no valid sequence (overlong forms and surrogates
-// included) becomes U+FFFD.
-TArray<uint32> CodePoints(const FString& Text)
-{
-	TArray<uint32> Out;
-	const std::string Bytes = Text.ToStdString();
-	const size_t Len = Bytes.size();
-	for (size_t i = 0; i < Len;)
-	{
-		const uint8 C = static_cast<uint8>(Bytes[i]);
-		const int32 Extra = C < 0x80 ? 0 : (C >> 5) == 0x6 ? 1 : (C >> 4) == 0xE ? 2 : (C >> 3) == 0x1E ? 3 : -1;
-		uint32 Code = Extra == 0 ? C : Extra == 1 ? (C & 0x1F) : Extra == 2 ? (C & 0x0F) : (C & 0x07);
-		bool bOk = Extra >= 0 && i + Extra < Len;
-		for (int32 k = 1; bOk && k <= Extra; ++k)
-		{
-			const uint8 Next = static_cast<uint8>(Bytes[i + k]);
-			bOk = (Next & 0xC0) == 0x80;
-			Code = (Code << 6) | (Next & 0x3F);
-		}
-		static const uint32 Smallest[] = {0, 0x80, 0x800, 0x10000};
-		if (bOk && (Code < Smallest[Extra] || Code > 0x10FFFF || (Code >= 0xD800 && Code <= 0xDFFF)))
-		{
-			bOk = false;
-		}
-		if (!bOk)
-		{
-			Out.Add(0xFFFD);
-			++i;
-			continue;
-		}
-		Out.Add(Code);
-		i += static_cast<size_t>(Extra) + 1;
-	}
-	return Out;
-}
-
-FString FromCodePoints(const TArray<uint32>& Codes, int32 Count)
-{
-	std::string Out;
-	for (int32 i = 0; i < FMath::Min(Count, Codes.Num()); ++i)
-	{
-		AppendCodePoint(Out, Codes[i]);
-	}
-	return FString(Out.c_str());
-}
-
 // Characters that would break a message log line or change how the text around them reads.
 bool IsControlCharacter(uint32 Code)
 {
 	return Code < 32 || (Code >= 0x7F && Code <= 0x9F) || Code == 0x2028 || Code == 0x2029 || (Code >= 0x202A && Code <= 0x202E) || (Code >= 0x2066 && Code <= 0x2069) || (Code >= 0x200B && Code <= 0x200F) || Code == 0xFEFF;
 }
 
-// The first Count characters (code points), never cutting a character in two.
-FString LeftCharacters(const FString& Text, int32 Count)
-{
-	return FromCodePoints(CodePoints(Text), Count);
-}
 } // namespace
 
 ARpgPlayerController::ARpgPlayerController()
@@ -203,9 +131,65 @@ void ARpgPlayerController::BeginPlay()
 void ARpgPlayerController::EndPlay(const EEndPlayReason::Type EndPlayReason)
 {
 	CloseChat(FString());
+	SetScreen(nullptr);
 	SetMappingContextActive(false);
 	Super::EndPlay(EndPlayReason);
 }
+
+namespace
+{
+URpgNetworkErrorSubsystem* ErrorsOf(const AActor* Actor)
+{
+	UGameInstance* GameInstance = Actor->GetGameInstance();
+	return GameInstance ? GameInstance->GetSubsystem<URpgNetworkErrorSubsystem>() : nullptr;
+}
+
+FString Paragraphs(std::initializer_list<FString> Parts)
+{
+	FString Out;
+	for (const FString& Part : Parts)
+	{
+		Out += Out.IsEmpty() ? Part : "\n\n" + Part;
+	}
+	return Out;
+}
+
+void Quit(ARpgPlayerController& PC)
+{
+	UKismetSystemLibrary::QuitGame(&PC, &PC, EQuitPreference::Quit, false);
+}
+} // namespace
+
+void ARpgPlayerController::DeferToNextTick(std::function<void(ARpgPlayerController&)> Work)
+{
+	UWorld* World = GetWorld();
+	if (!World)
+	{
+		return;
+	}
+	TWeakObjectPtr<ARpgPlayerController> Weak(this);
+	World->GetTimerManager().SetTimerForNextTick([Weak, Work = std::move(Work)]() {
+		if (ARpgPlayerController* PC = Weak.Get())
+		{
+			Work(*PC);
+		}
+	});
+}
+
+namespace
+{
+// A widget event's action: through a weak reference, on the next tick.
+FSimpleDelegate Deferred(ARpgPlayerController* PC, void (*Work)(ARpgPlayerController&))
+{
+	TWeakObjectPtr<ARpgPlayerController> Weak(PC);
+	return FSimpleDelegate::CreateLambda([Weak, Work]() {
+		if (ARpgPlayerController* Live = Weak.Get())
+		{
+			Live->DeferToNextTick(Work);
+		}
+	});
+}
+} // namespace
 
 void ARpgPlayerController::ShowFirstScreen()
 {
@@ -213,15 +197,131 @@ void ARpgPlayerController::ShowFirstScreen()
 	{
 		return;
 	}
-	const FString Error = RpgBuild::TakeNetworkError(this);
-	const bool bPlainStandalone = GetNetMode() == NM_Standalone && !FParse::Param(FCommandLine::Get(), "RpgHost") && !RpgBuild::HasCommandLineSwitch("LiveCam");
-	// The joining and server-unreachable pages come with the screens; until then a plain standalone
-	// start shows its error as a message too, and does not join by itself.
+	FString Error = RpgBuild::TakeNetworkError(this);
+	UWorld* World = GetWorld();
+	// A copy without a game viewport has no one to show a page to (an in-process test copy), so it
+	// does not join by itself either; nor does a copy already on its way to a server it was given.
+	const bool bPlainStandalone = World && GetNetMode() == NM_Standalone && !World->IsPlayInEditor() && World->GetGameViewport() && !GetGameInstance()->HasPendingTravel() && !FParse::Param(FCommandLine::Get(), "RpgHost") && !RpgBuild::HasCommandLineSwitch("LiveCam");
+	if (!bPlainStandalone)
+	{
+		if (!Error.IsEmpty())
+		{
+			AddMessage(Error);
+		}
+		return;
+	}
+	if (Error.IsEmpty())
+	{
+		const URpgNetworkErrorSubsystem* Errors = ErrorsOf(this);
+		Error = Errors ? Errors->RememberedJoinFailure : FString();
+	}
 	if (!Error.IsEmpty())
 	{
-		AddMessage(Error);
+		ShowJoinFailed(Error);
 	}
-	(void)bPlainStandalone;
+	else
+	{
+		JoinDefaultServer();
+	}
+}
+
+void ARpgPlayerController::SetScreen(const TSharedPtr<SWidget>& Widget)
+{
+	if (!Screen && !Widget)
+	{
+		return;
+	}
+	UGameViewportClient* Viewport = GetWorld() ? GetWorld()->GetGameViewport() : nullptr;
+	if (Screen && Viewport)
+	{
+		Viewport->RemoveViewportWidgetContent(Screen.ToSharedRef());
+	}
+	Screen = std::static_pointer_cast<SRpgScreen>(Widget);
+	if (!Screen || !Viewport || !IsLocalController())
+	{
+		Screen.reset();
+		StatusText.Empty();
+		if (!ChatLine)
+		{
+			SetMappingContextActive(!IsMenuOpen());
+			UpdateInputMode();
+		}
+		return;
+	}
+	Viewport->AddViewportWidgetContent(Screen.ToSharedRef(), 100);
+	SetMappingContextActive(false);
+	SetInputMode(FInputModeUIOnly().SetWidgetToFocus(Screen).SetLockMouseToViewportBehavior(EMouseLockMode::DoNotLock));
+	bShowMouseCursor = true;
+}
+
+FText ARpgPlayerController::JoiningStatusText() const
+{
+	return FText::FromString(StatusText);
+}
+
+FText ARpgPlayerController::UnreachableStatusText() const
+{
+	return FText::FromString(StatusText);
+}
+
+namespace
+{
+template <typename Getter>
+TAttribute<FText> StatusOf(ARpgPlayerController* PC, Getter Get)
+{
+	TWeakObjectPtr<ARpgPlayerController> Weak(PC);
+	return TAttribute<FText>::CreateLambda([Weak, Get]() {
+		const ARpgPlayerController* Live = Weak.Get();
+		return Live ? (Live->*Get)() : FText();
+	});
+}
+} // namespace
+
+void ARpgPlayerController::JoinDefaultServer()
+{
+	const FString Server = RpgBuild::DefaultServerHost();
+	bJoining = true;
+	if (URpgNetworkErrorSubsystem* Errors = ErrorsOf(this))
+	{
+		Errors->RememberedJoinFailure.Empty();
+	}
+	StatusText = FString::Printf("Joining %s...", *Server);
+	SetScreen(SNew(SRpgScreen)
+			.Title(RpgBuild::TitleLine())
+			.Body(Paragraphs({"Your hero is saved on this PC.", "The first time you join a world, the server sends it to you (its pictures, music and voices), which can take a few minutes. The game then joins again by itself.", "Escape closes the game."}))
+			.Status(StatusOf(this, &ARpgPlayerController::JoiningStatusText))
+			.OnEscape(Deferred(this, &Quit)));
+	const FString Address = RpgBuild::DefaultServerAddress();
+	DeferToNextTick([Address](ARpgPlayerController& PC) { RpgBuild::JoinAddress(&PC, Address); });
+}
+
+void ARpgPlayerController::ShowJoinFailed(const FString& Error)
+{
+	bJoining = false;
+	if (URpgNetworkErrorSubsystem* Errors = ErrorsOf(this))
+	{
+		Errors->RememberedJoinFailure = Error;
+	}
+	StatusText = Error;
+	SetScreen(SNew(SRpgScreen)
+			.Title(RpgBuild::TitleLine())
+			.Body(Paragraphs({FString::Printf("The game couldn't reach its server, %s, or the server sent it away.", *RpgBuild::DefaultServerHost()), "The server may be off for now: it is a test, and it is switched off now and then. Try again later.", "Escape closes the game."}))
+			.ButtonText("Try again")
+			.Status(StatusOf(this, &ARpgPlayerController::UnreachableStatusText))
+			.OnButton(Deferred(this, [](ARpgPlayerController& PC) { PC.JoinDefaultServer(); }))
+			.OnEscape(Deferred(this, &Quit)));
+}
+
+void ARpgPlayerController::ShowCredits()
+{
+	FString Text = RpgBuild::LoadLegalText("CREDITS.txt");
+	if (Text.TrimStartAndEnd().IsEmpty())
+	{
+		UE_LOG(LogQuenmire, Warning, "Content/Legal/CREDITS.txt is missing, unreadable or empty; showing the built-in credits");
+		Text = FString::Printf("%s\n\nMade with its own small engine on SDL2, OpenAL Soft, ENet, Bullet Physics, cpp-httplib, Dear ImGui, nlohmann/json, stb_image and the DejaVu fonts, each under its own licence.", RpgBuild::DisplayTitle);
+	}
+	const FSimpleDelegate Close = Deferred(this, [](ARpgPlayerController& PC) { PC.SetScreen(nullptr); });
+	SetScreen(SNew(SRpgScreen).Title("Credits").Body(Text).ButtonText("Close").OnButton(Close).OnEscape(Close));
 }
 
 void ARpgPlayerController::ShowWelcome()
@@ -271,8 +371,7 @@ void ARpgPlayerController::PlayerTick(float DeltaTime)
 		const FString Error = RpgBuild::TakeNetworkError(this);
 		if (!Error.IsEmpty())
 		{
-			bJoining = false;
-			AddMessage(Error);
+			ShowJoinFailed(Error);
 		}
 	}
 	if (IsMenuOpen())
@@ -301,32 +400,51 @@ void ARpgPlayerController::PlayerTick(float DeltaTime)
 void ARpgPlayerController::OnChat()
 {
 	const ARpgHUD* HUD = GetRpgHUD();
-	if (bChatOpen || (HUD && (HUD->OpenPanel == 3 || HUD->OpenPanel == 4)) || !IsLocalController())
+	UGameViewportClient* Viewport = GetWorld() ? GetWorld()->GetGameViewport() : nullptr;
+	if (Screen || ChatLine || (HUD && (HUD->OpenPanel == 3 || HUD->OpenPanel == 4)) || !IsLocalController() || !Viewport)
 	{
 		return;
 	}
-	// The chat line's widget comes with the screens; without a game viewport it stays shut.
+	TWeakObjectPtr<ARpgPlayerController> Weak(this);
+	ChatLine = SNew(SRpgChatLine).OnCommit(FOnRpgChatCommit::CreateLambda([Weak](const FString& Text) {
+		if (ARpgPlayerController* PC = Weak.Get())
+		{
+			PC->DeferToNextTick([Text](ARpgPlayerController& Live) { Live.CloseChat(Text); });
+		}
+	}));
+	Viewport->AddViewportWidgetContent(ChatLine.ToSharedRef(), 50);
+	SetMappingContextActive(false);
+	SetInputMode(FInputModeUIOnly().SetWidgetToFocus(ChatLine->TextBox).SetLockMouseToViewportBehavior(EMouseLockMode::LockAlways));
+	bShowMouseCursor = false;
 }
 
 void ARpgPlayerController::CloseChat(const FString& Text)
 {
-	if (!bChatOpen)
+	if (!ChatLine)
 	{
 		return;
 	}
-	bChatOpen = false;
+	const TSharedRef<SRpgChatLine> Line = ChatLine.ToSharedRef();
+	ChatLine.reset();
+	if (UGameViewportClient* Viewport = GetWorld() ? GetWorld()->GetGameViewport() : nullptr)
+	{
+		Viewport->RemoveViewportWidgetContent(Line);
+	}
 	const FString Trimmed = Text.TrimStartAndEnd();
 	if (!Trimmed.IsEmpty())
 	{
-		ServerChat(LeftCharacters(Trimmed, MaxChatCharacters));
+		ServerChat(RpgText::LeftCharacters(Trimmed, MaxChatCharacters));
 	}
-	SetMappingContextActive(!IsMenuOpen());
-	UpdateInputMode();
+	if (!Screen)
+	{
+		SetMappingContextActive(!IsMenuOpen());
+		UpdateInputMode();
+	}
 }
 
 FString ARpgPlayerController::CleanChatText(const FString& Text)
 {
-	TArray<uint32> Codes = CodePoints(Text);
+	TArray<uint32> Codes = RpgText::CodePoints(Text);
 	if (Codes.Num() > MaxChatCharacters)
 	{
 		Codes.SetNum(MaxChatCharacters);
@@ -335,7 +453,7 @@ FString ARpgPlayerController::CleanChatText(const FString& Text)
 	{
 		Code = IsControlCharacter(Code) ? ' ' : Code;
 	}
-	return FromCodePoints(Codes, Codes.Num()).TrimStartAndEnd();
+	return RpgText::FromCodePoints(Codes, Codes.Num()).TrimStartAndEnd();
 }
 
 void ARpgPlayerController::ServerChat(const FString& Text)
@@ -528,7 +646,7 @@ bool ARpgPlayerController::IsInventoryOpen() const
 void ARpgPlayerController::UpdateInputMode()
 {
 	const ARpgHUD* HUD = GetRpgHUD();
-	if (!HUD || bChatOpen)
+	if (!HUD || Screen || ChatLine)
 	{
 		return;
 	}

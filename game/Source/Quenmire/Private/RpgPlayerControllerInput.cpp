@@ -348,8 +348,8 @@ void ARpgPlayerController::OptionClicked(FName Name)
 	}
 	if (Name == OptionCredits)
 	{
-		// The credits page comes with the screens.
 		ClosePanels();
+		ShowCredits();
 		return;
 	}
 	if (Name == OptionOptions)

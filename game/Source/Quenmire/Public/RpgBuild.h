@@ -21,6 +21,9 @@ FString TitleLine();
 
 // The host name the joining screen joins and the credits name: "DefaultServer" in Config/DefaultGame.json.
 FString DefaultServerHost();
+// Where the joining screen joins: the default server on the game port, or on the port the setting
+// itself names ("host:port", for a server on another port such as a test's own).
+FString DefaultServerAddress();
 
 // An address without a port means the game port, for every later travel of this copy.
 void SetDefaultGamePort(const UObject* WorldContext);
@@ -57,4 +60,7 @@ public:
 	void HandleTravelFailure(UWorld* World, ETravelFailure::Type FailureType, const FString& ErrorString);
 
 	FString LastNetworkError;
+	// The text of the last server-unreachable page: a controller made after the fall back to the default
+	// map shows it again until the player tries again.
+	FString RememberedJoinFailure;
 };

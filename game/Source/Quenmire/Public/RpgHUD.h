@@ -48,7 +48,14 @@ public:
 	UTexture2D* GetPicture(const FString& Path);
 	static FLinearColor RarityColor(FName Rarity);
 
+	// Panel 3: a line per rebindable action, mouse inversion and speed, reset, credits, close.
+	void DrawOptions(const ARpgPlayerController* PC, float W, float H);
+	// Panel 4: resume, options, credits, quit.
+	void DrawPauseMenu(float W, float H);
+
 private:
+	// Registers a clickable rectangle; true when the mouse lies strictly inside it.
+	bool AddButton(FName Name, double Left, double Top, double Width, double Height);
 	void DrawEnemyFrame(const ARpgPlayerController* PC);
 	void DrawTargetFrame(const ARpgPlayerController* PC);
 	void DrawFriendFrame(const ARpgPlayerController* PC);

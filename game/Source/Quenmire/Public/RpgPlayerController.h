@@ -4,12 +4,19 @@
 #include "GameFramework/PlayerController.h"
 #include "InputActionValue.h"
 #include "RpgControls.h"
+#include "Templates/SharedPointer.h"
 #include "UObject/WeakObjectPtr.h"
+
+#include <functional>
 
 class AHUD;
 class ARpgCombatCharacter;
 class ARpgHUD;
 class ARpgPlayerCharacter;
+class FText;
+class SRpgChatLine;
+class SRpgScreen;
+class SWidget;
 class UInputAction;
 class UInputMappingContext;
 struct FInputActionInstance;
@@ -63,6 +70,9 @@ public:
 	// The enemy target; the hero's abilities aim at it.
 	TWeakObjectPtr<ARpgCombatCharacter> Target;
 	TWeakObjectPtr<ARpgPlayerCharacter> DefensiveTarget;
+	// The full-screen page in the viewport, and the open chat line.
+	TSharedPtr<SRpgScreen> Screen;
+	TSharedPtr<SRpgChatLine> ChatLine;
 	bool bJoining = false;
 	FString StatusText;
 	// Host side: the world time of this player's last accepted chat line.
@@ -102,8 +112,20 @@ public:
 	// at most 200 characters, no white space around it.
 	static FString CleanChatText(const FString& Text);
 
+	// The start-up step: the joining page in a plain standalone start, or the server-unreachable page
+	// when a join failed before.
 	void ShowFirstScreen();
 	void ShowWelcome();
+	// Shows a page (replacing the open one) or, with none, closes it.
+	void SetScreen(const TSharedPtr<SWidget>& Widget);
+	void JoinDefaultServer();
+	void ShowJoinFailed(const FString& Error);
+	void ShowCredits();
+	FText JoiningStatusText() const;
+	FText UnreachableStatusText() const;
+	// Widget events never change the game inside the event: Work runs on the next tick, and not at all
+	// when this controller is gone by then.
+	void DeferToNextTick(std::function<void(ARpgPlayerController&)> Work);
 
 	// Input (the mapping made from Controls and the handlers bound to it).
 	void CreateInputActions();
@@ -146,7 +168,6 @@ private:
 
 	// A refused test command is logged for the first one only: a client may send them in a stream.
 	bool bTestRefusalLogged = false;
-	bool bChatOpen = false;
 };
 
 // The key label of hotbar slot 0..5: the controller's key for "Ability<n>", or just n without one.

@@ -4,6 +4,7 @@
 #include "Components/CapsuleComponent.h"
 #include "Components/SphereComponent.h"
 #include "Engine/GameInstance.h"
+#include "Engine/GameViewportClient.h"
 #include "GameFramework/GameModeBase.h"
 #include "GameFramework/GameStateBase.h"
 #include "GameFramework/PlayerController.h"
@@ -622,4 +623,9 @@ bool UWorld::LineTraceTestByObjectType(const FVector& Start, const FVector& End,
 {
 	FHitResult Hit;
 	return PhysicsScene->LineTraceSingleByObjectType(Hit, Start, End, ObjectQueryParams, Params);
+}
+
+UGameViewportClient* UWorld::GetGameViewport() const
+{
+	return OwningGameInstance ? OwningGameInstance->GetGameViewportClient() : nullptr;
 }

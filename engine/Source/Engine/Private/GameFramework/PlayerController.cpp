@@ -4,6 +4,7 @@
 #include "Camera/PlayerCameraManager.h"
 #include "Components/InputComponent.h"
 #include "Engine/GameInstance.h"
+#include "Engine/GameViewportClient.h"
 #include "Engine/Player.h"
 #include "Engine/World.h"
 #include "GameFramework/HUD.h"
@@ -204,6 +205,20 @@ void APlayerController::SetInputMode(const FInputModeDataBase& InData)
 	if (InData.Kind == EInputModeKind::UIOnly && PlayerInput)
 	{
 		PlayerInput->FlushPressedKeys();
+	}
+	// The keyboard goes to the widget the mode names; game-only play takes it back from every widget.
+	UGameViewportClient* Viewport = IsLocalController() && GetWorld() ? GetWorld()->GetGameViewport() : nullptr;
+	if (!Viewport)
+	{
+		return;
+	}
+	if (TSharedPtr<SWidget> Focus = InData.WidgetToFocus.lock())
+	{
+		Viewport->SetKeyboardFocus(Focus);
+	}
+	else if (InData.Kind == EInputModeKind::GameOnly)
+	{
+		Viewport->ClearKeyboardFocus();
 	}
 }
 

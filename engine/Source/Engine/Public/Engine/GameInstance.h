@@ -7,6 +7,7 @@
 
 class APlayerController;
 class UCanvas;
+class UGameViewportClient;
 class ULocalPlayer;
 class UNetDriver;
 class UWorld;
@@ -70,6 +71,11 @@ public:
 	static bool IsServerAddress(const FString& Target);
 	bool HasPendingTravel() const { return bPendingTravel; }
 
+	// The view that widgets over the game go to; none for a dedicated server or a copy run without one.
+	// A viewport made with this game instance as its outer is freed with it.
+	UGameViewportClient* GetGameViewportClient() const { return GameViewport; }
+	void SetGameViewportClient(UGameViewportClient* InViewport) { GameViewport = InViewport; }
+
 	ULocalPlayer* GetFirstGamePlayer() const { return LocalPlayer; }
 	APlayerController* GetFirstLocalPlayerController() const;
 
@@ -109,6 +115,7 @@ private:
 	FProjectSettings Settings;
 	UWorld* World = nullptr;
 	ULocalPlayer* LocalPlayer = nullptr;
+	UGameViewportClient* GameViewport = nullptr;
 	FString PendingTravelMap;
 	FString PendingTravelOptions;
 	int32 DefaultURLPort = 8008;

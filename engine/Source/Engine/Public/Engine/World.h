@@ -15,6 +15,7 @@ class AGameStateBase;
 class APlayerController;
 class AController;
 class UGameInstance;
+class UGameViewportClient;
 class APawn;
 class UNetDriver;
 
@@ -61,6 +62,8 @@ public:
 
 	UWorld* GetWorld() const override { return const_cast<UWorld*>(this); }
 	UGameInstance* GetGameInstance() const { return OwningGameInstance; }
+	// The game instance's viewport; none without one (a dedicated server, a headless test copy).
+	UGameViewportClient* GetGameViewport() const;
 	template <typename T>
 	T* GetGameInstance() const { return Cast<T>(OwningGameInstance); }
 

@@ -3,6 +3,7 @@
 #include "Render/RenderFrameData.h"
 #include "Render/SceneView.h"
 
+#include <functional>
 #include <memory>
 
 class UCanvas;
@@ -58,9 +59,10 @@ public:
 	virtual bool ReadPixels(FRenderImage& OutImage) = 0;
 
 	// One whole frame for a game copy: its world through the canvas's view (the one the HUD projected
-	// with), then the canvas. Call it after UGameInstance::DrawHUD filled the canvas. Without a canvas
-	// the view is the first local player's camera.
-	void RenderFrame(UGameInstance* GameInstance, const UCanvas* Canvas);
+	// with), then the canvas, then BeforeEnd (widgets painted over everything), then the frame is shown.
+	// Call it after UGameInstance::DrawHUD filled the canvas. Without a canvas the view is the first
+	// local player's camera.
+	void RenderFrame(UGameInstance* GameInstance, const UCanvas* Canvas, const std::function<void()>& BeforeEnd = {});
 
 	// ReadPixels, then the PNG. A relative name goes under the saved folder's Screenshots.
 	bool SaveScreenshot(const FString& Filename);
