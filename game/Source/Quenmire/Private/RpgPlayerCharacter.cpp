@@ -4,6 +4,7 @@
 #include "Components/CapsuleComponent.h"
 #include "Engine/GameInstance.h"
 #include "Engine/World.h"
+#include "EngineUtils.h"
 #include "GameFramework/CharacterMovementComponent.h"
 #include "GameFramework/SpringArmComponent.h"
 #include "Kismet/GameplayStatics.h"
@@ -12,7 +13,9 @@
 #include "RpgCombatComponent.h"
 #include "RpgGameMode.h"
 #include "RpgPackSubsystem.h"
+#include "RpgNpcCharacter.h"
 #include "RpgPlayerController.h"
+#include "RpgQuestComponent.h"
 #include "RpgSound.h"
 #include "RpgVocabulary.h"
 
@@ -58,6 +61,58 @@ ARpgPlayerCharacter::ARpgPlayerCharacter()
 	FollowCamera = CreateDefaultSubobject<UCameraComponent>("FollowCamera");
 	FollowCamera->SetupAttachment(CameraBoom, USpringArmComponent::SocketName);
 	FollowCamera->bUsePawnControlRotation = false;
+
+	Quests = CreateDefaultSubobject<URpgQuestComponent>("Quests");
+}
+
+ARpgNpcCharacter* ARpgPlayerCharacter::FindTalkTarget() const
+{
+	UWorld* World = GetWorld();
+	if (!World)
+	{
+		return nullptr;
+	}
+	const FVector From = GetRootComponent() ? GetActorLocation() : FVector::ZeroVector;
+	ARpgNpcCharacter* Best = nullptr;
+	double BestDistance = URpgQuestComponent::TalkRange;
+	for (TActorIterator<ARpgNpcCharacter> It(World); It; ++It)
+	{
+		const FVector To = It->GetRootComponent() ? It->GetActorLocation() : FVector::ZeroVector;
+		const double Distance = FVector::Dist2D(From, To);
+		if (Distance <= BestDistance)
+		{
+			Best = *It;
+			BestDistance = Distance;
+		}
+	}
+	return Best;
+}
+
+void ARpgPlayerCharacter::TalkToNearest()
+{
+	if (!HasAuthority())
+	{
+		ServerTalk();
+		return;
+	}
+	if (Combat->bDead)
+	{
+		return;
+	}
+	if (ARpgNpcCharacter* Npc = FindTalkTarget())
+	{
+		Quests->TalkTo(Npc);
+	}
+}
+
+void ARpgPlayerCharacter::ServerTalk()
+{
+	BM_REMOTE_CALL(Server, Reliable, ServerTalk);
+}
+
+void ARpgPlayerCharacter::ServerTalk_Implementation()
+{
+	TalkToNearest();
 }
 
 void ARpgPlayerCharacter::GetLifetimeReplicatedProps(TArray<FLifetimeProperty>& OutLifetimeProps) const

@@ -15,6 +15,7 @@
 #include "RpgHUD.h"
 #include "RpgPackSubsystem.h"
 #include "RpgPlayerCharacter.h"
+#include "RpgQuestComponent.h"
 #include "RpgSound.h"
 
 #include <algorithm>
@@ -575,8 +576,10 @@ void ARpgPlayerController::RunTest(uint8 Test)
 	case 5:
 		Hero->TestStartOver();
 		break;
+	case 4:
+		Hero->Quests->TestFinishQuest();
+		break;
 	default:
-		// 4 finishes a quest step once heroes carry a quest journal.
 		break;
 	}
 }

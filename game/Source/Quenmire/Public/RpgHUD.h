@@ -48,6 +48,17 @@ public:
 	UTexture2D* GetPicture(const FString& Path);
 	static FLinearColor RarityColor(FName Rarity);
 
+	// One line of the quest journal.
+	struct FJournalLine
+	{
+		FString Text;
+		FLinearColor Color;
+		float Scale = 1.0f;
+		float Indent = 0.0f;
+	};
+	// The journal's lines for a hero, in drawing order; empty without a Game Pack.
+	TArray<FJournalLine> BuildJournalLines(const ARpgPlayerCharacter* Hero, float PanelWidth) const;
+
 private:
 	void DrawEnemyFrame(const ARpgPlayerController* PC);
 	void DrawTargetFrame(const ARpgPlayerController* PC);
@@ -55,5 +66,7 @@ private:
 	void DrawNpcNamePlates(const ARpgPlayerCharacter* Hero);
 	void DrawHeroBlock(ARpgPlayerCharacter* Hero, const ARpgPlayerController* PC);
 	void DrawGameStateElements(const ARpgGameState* GS, const ARpgPlayerCharacter* Hero, const ARpgPlayerController* PC);
+	void DrawTalkPrompt(const ARpgPlayerCharacter* Hero, float W, float H);
+	void DrawQuestJournal(const ARpgPlayerCharacter* Hero, float W, float H);
 	void DrawFrameBox(const ARpgCombatCharacter* Character, float Y, const FString& Title, const FLinearColor& TitleColor);
 };

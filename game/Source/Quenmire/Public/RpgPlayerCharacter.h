@@ -7,7 +7,9 @@
 #include "Templates/Optional.h"
 #include "TimerManager.h"
 
+class ARpgNpcCharacter;
 class UCameraComponent;
+class URpgQuestComponent;
 class USpringArmComponent;
 class URpgPackSubsystem;
 
@@ -55,6 +57,8 @@ public:
 	USpringArmComponent* CameraBoom = nullptr;
 	UPROPERTY(VisibleAnywhere)
 	UCameraComponent* FollowCamera = nullptr;
+	UPROPERTY(VisibleAnywhere)
+	URpgQuestComponent* Quests = nullptr;
 	// Index into the pack's classes; -1 without a class.
 	int32 ClassIndex = -1;
 	int32 Xp = 0;
@@ -94,6 +98,12 @@ public:
 	void TestLevelUp();
 	void TestStartOver();
 	void RespawnAt(const FVector& Location);
+	// The nearest townsperson within talking range, horizontally; of equally near ones the last met.
+	ARpgNpcCharacter* FindTalkTarget() const;
+	// The talk key: one dialogue step with FindTalkTarget's townsperson, on the host.
+	void TalkToNearest();
+	void ServerTalk();
+	virtual void ServerTalk_Implementation();
 	// The replicated copies of Equipment and Consumables, assigned only when they differ.
 	void RebuildNetInventory();
 
