@@ -7,6 +7,7 @@
 #include "EngineUtils.h"
 #include "GameFramework/CharacterMovementComponent.h"
 #include "GameFramework/SpringArmComponent.h"
+#include "HAL/FileManager.h"
 #include "Kismet/GameplayStatics.h"
 #include "Net/UnrealNetwork.h"
 #include "Quenmire.h"
@@ -430,7 +431,17 @@ void ARpgPlayerCharacter::TestLevelUp()
 
 void ARpgPlayerCharacter::TestStartOver()
 {
-	// The saved hero and the quest journal start over here too once heroes have them.
+	const FName PackId = LoadedPackId(this);
+	ARpgPlayerController* Player = Cast<ARpgPlayerController>(GetController());
+	if (Player && !Player->IsLocalController())
+	{
+		Player->ClientDeleteSave(PackId);
+	}
+	else if (const FString Path = SaveFilePath(this, PackId); !Path.IsEmpty() && !bRemoteSave)
+	{
+		IFileManager::Get().Delete(*Path, false, true, true);
+	}
+	Quests->ResetQuests();
 	ChangeClass(0);
 	ARpgGameMode* GameMode = GetWorld() ? GetWorld()->GetAuthGameMode<ARpgGameMode>() : nullptr;
 	if (!GameMode)
@@ -474,6 +485,7 @@ void ARpgPlayerCharacter::BeginPlay()
 		{
 			ChangeClass(0);
 		}
+		GetWorldTimerManager().SetTimer(AutosaveTimer, this, &ARpgPlayerCharacter::SaveHero, 30.0f, true, 30.0f);
 	}
 }
 
