@@ -8,6 +8,10 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace
 {
 class FTempDir
@@ -210,4 +214,48 @@ TEST(LogTest, LineFormat)
 	UE_LOG(LogTemp, VeryVerbose, "suppressed");
 	EXPECT_TRUE(Capture.Contains("hello 3", ELogVerbosity::Warning));
 	EXPECT_FALSE(Capture.Contains("suppressed"));
+}
+
+TEST(FFileLockTest, OneHolderAtATimeUntilItGoes)
+{
+	const std::filesystem::path Dir = std::filesystem::temp_directory_path() / ("bm-lock-" + std::to_string(getpid()));
+	std::filesystem::create_directories(Dir);
+	const std::string Path = (Dir / "save.json.lock").string();
+	{
+		TUniquePtr<FFileLock> First = FFileLock::TryLock(Path.c_str());
+		ASSERT_TRUE(First);
+		EXPECT_FALSE(FFileLock::TryLock(Path.c_str())) << "a second open in the same process is refused";
+		// Another process is refused too, and gets it once the holder is gone.
+		const pid_t Child = fork();
+		if (Child == 0)
+		{
+			_exit(FFileLock::TryLock(Path.c_str()) ? 1 : 0);
+		}
+		int Status = 0;
+		waitpid(Child, &Status, 0);
+		EXPECT_EQ(WEXITSTATUS(Status), 0);
+	}
+	EXPECT_TRUE(FFileLock::TryLock(Path.c_str())) << "free again once released";
+	// A holder killed outright leaves no lock behind.
+	int Ready[2];
+	ASSERT_EQ(pipe(Ready), 0);
+	const pid_t Holder = fork();
+	if (Holder == 0)
+	{
+		TUniquePtr<FFileLock> Held = FFileLock::TryLock(Path.c_str());
+		const char Byte = Held ? 'y' : 'n';
+		(void)!write(Ready[1], &Byte, 1);
+		pause();
+		_exit(0);
+	}
+	char Byte = 0;
+	ASSERT_EQ(read(Ready[0], &Byte, 1), 1);
+	EXPECT_EQ(Byte, 'y');
+	EXPECT_FALSE(FFileLock::TryLock(Path.c_str()));
+	kill(Holder, SIGKILL);
+	waitpid(Holder, nullptr, 0);
+	EXPECT_TRUE(FFileLock::TryLock(Path.c_str()));
+	close(Ready[0]);
+	close(Ready[1]);
+	std::filesystem::remove_all(Dir);
 }

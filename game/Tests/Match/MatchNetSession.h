@@ -36,7 +36,7 @@ struct FMatchSession
 
 	FMatchSession()
 	{
-		FCommandLine::Set("-nullrhi -nosound");
+		FCommandLine::Set(*TestCommandLine());
 		LoadSamplePack(Host);
 		LoadSamplePack(One);
 		LoadSamplePack(Two);

@@ -17,7 +17,7 @@ TEST(MatchAdmissionTest, OnlyTheSameBuildIsAdmitted)
 		{"", "This server runs Brackenmoor Alpha 1, and your game is an older build. Get the same version to join."},
 		{"RpgVersion=alpha2", "This server runs Brackenmoor Alpha 1, and your game is alpha2. Get the same version to join."},
 	};
-	FCommandLine::Set("-nullrhi -nosound");
+	FCommandLine::Set(*TestCommandLine());
 	FNetCopy Host;
 	LoadSamplePack(Host);
 	ASSERT_TRUE(Host.Host(FreePort(), "RpgGameMode"));
@@ -130,8 +130,8 @@ TEST(MatchNetTest, HostileRequestsChangeNothing)
 	EXPECT_EQ(HostSideOfOne->ClassIndex, 0);
 	EXPECT_EQ(HostSideOfOne->Combat->Level, LevelOfOne);
 
-	FCommandLine::Set("-nullrhi -nosound -RpgAllowTestCommands");
+	FCommandLine::Set(*TestCommandLine("-nullrhi -nosound -RpgAllowTestCommands"));
 	RpgController(Session.One)->RunTest(0);
 	EXPECT_TRUE(Pump(Session.All(), [&] { return HostSideOfOne->Combat->Level == LevelOfOne + 1; }, 5.0));
-	FCommandLine::Set("-nullrhi -nosound");
+	FCommandLine::Set(*TestCommandLine());
 }

@@ -15,8 +15,30 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <functional>
 #include <memory>
+
+// What the copies of a test process write (hero saves, settings) goes to a folder of that process,
+// removed when it ends; a project folder a test made for itself keeps its own. Saves are never read
+// unless a test asks for it, so one test's hero never turns up in the next.
+inline FString TestCommandLine(const char* Switches = "-nullrhi -nosound")
+{
+	struct FSavedDir
+	{
+		std::filesystem::path Path = std::filesystem::temp_directory_path() / ("bm-saved-" + std::to_string(getpid()));
+		~FSavedDir() { std::filesystem::remove_all(Path); }
+	};
+	static FSavedDir Dir;
+	FString Line = FString(Switches) + " -RpgNewGame";
+	if (!FPaths::ProjectDir().StartsWith(FString(std::filesystem::temp_directory_path().string().c_str())))
+	{
+		Line += FString(" -SavedDir=") + FString(Dir.Path.string().c_str());
+	}
+	return Line;
+}
 
 inline FString SamplePackFolder()
 {
@@ -32,7 +54,7 @@ struct FMatchCopy
 
 	FMatchCopy()
 	{
-		FCommandLine::Set("-nullrhi -nosound");
+		FCommandLine::Set(*TestCommandLine());
 		GameInstance.reset(NewObject<UGameInstance>());
 		FProjectSettings Settings;
 		Settings.GameDefaultMap = "/Game/Maps/Template";

@@ -12,6 +12,7 @@
 #include "RpgGameState.h"
 #include "RpgPackSubsystem.h"
 #include "RpgPlayerCharacter.h"
+#include "RpgQuestComponent.h"
 #include "RpgPlayerController.h"
 
 #include <cmath>
@@ -564,10 +565,18 @@ void ARpgGameMode::BroadcastMessage(const FString& Text)
 
 void ARpgGameMode::TellQuestsOfKill(ARpgPlayerCharacter* Hero, FName EnemyId)
 {
+	if (Hero && Hero->Quests)
+	{
+		Hero->Quests->OnEnemyKilled(EnemyId);
+	}
 }
 
 void ARpgGameMode::TellQuestsOfPlace(ARpgPlayerCharacter* Hero, FName PlaceId)
 {
+	if (Hero && Hero->Quests)
+	{
+		Hero->Quests->OnReachedPlace(PlaceId);
+	}
 }
 
 TArray<FVector> ARpgGameMode::LiveCameraShotPoints() const

@@ -14,6 +14,7 @@
 #include "RpgPackSubsystem.h"
 #include "RpgPlayerCharacter.h"
 #include "RpgPlayerController.h"
+#include "RpgQuestComponent.h"
 
 #include <cmath>
 
@@ -337,7 +338,14 @@ void ARpgHUD::DrawHUD()
 	{
 		DrawGameStateElements(GS, Hero, PC);
 	}
-	// The talk prompt, the dialogue and the panels' contents come with the quests and the panels.
+	if (Hero)
+	{
+		DrawTalkPrompt(Hero, W, H);
+		if (OpenPanel == 1)
+		{
+			DrawQuestJournal(Hero, W, H);
+		}
+	}
 	if (OpenPanel == 3 && PC)
 	{
 		DrawOptions(PC, W, H);
@@ -456,7 +464,11 @@ void ARpgHUD::DrawNpcNamePlates(const ARpgPlayerCharacter* Hero)
 		DrawHudText(Name, SX - TW * 0.5f, SY, White, 0.85f);
 		GetTextSize(Npc->RoleText, TW, TH, Font, 0.7f);
 		DrawHudText(Npc->RoleText, SX - TW * 0.5f, SY + 18.0f, Grey, 0.7f);
-		// Quest markers come with the townspeople's quests.
+		const FString Marker = Hero->Quests ? Hero->Quests->GetQuestMarker(Npc->GetNpcId()) : FString();
+		if (!Marker.IsEmpty())
+		{
+			DrawHudText(Marker, SX - 8.0f, SY - 46.0f, Highlight, 2.2f);
+		}
 	}
 }
 
@@ -593,5 +605,133 @@ void ARpgHUD::DrawGameStateElements(const ARpgGameState* GS, const ARpgPlayerCha
 	if (GS->bVictory)
 	{
 		DrawHudText("VICTORY", W * 0.5f - 90.0f, H * 0.3f, Gold, 3.0f);
+	}
+}
+
+void ARpgHUD::DrawTalkPrompt(const ARpgPlayerCharacter* Hero, float W, float H)
+{
+	const float CX = W * 0.5f;
+	const FRpgDialogue* Dialogue = Hero->Quests ? &Hero->Quests->GetDialogue() : nullptr;
+	if (Dialogue && Dialogue->bOpen)
+	{
+		const float Wd = FMath::Min(W - 60.0f, 760.0f);
+		const TArray<FString> T = WrapText(Dialogue->Text, Wd - 32.0f, 0.95f);
+		const TArray<FString> M = WrapText(Dialogue->Note, Wd - 32.0f, 0.8f);
+		const float Hd = 24.0f * T.Num() + 70.0f + 20.0f * M.Num();
+		const float X = CX - Wd * 0.5f;
+		float Y = H - 110.0f - Hd;
+		DrawRect(FLinearColor(0.0f, 0.0f, 0.0f, 0.75f), X, Y, Wd, Hd);
+		DrawHudText(Dialogue->Speaker, X + 16.0f, Y + 12.0f, Highlight, 1.0f);
+		Y += 42.0f;
+		for (const FString& Line : T)
+		{
+			DrawHudText(Line, X + 16.0f, Y, White, 0.95f);
+			Y += 24.0f;
+		}
+		Y += 8.0f;
+		for (const FString& Line : M)
+		{
+			DrawHudText(Line, X + 16.0f, Y, Grey, 0.8f);
+			Y += 20.0f;
+		}
+		return;
+	}
+	if (const ARpgNpcCharacter* Npc = Hero->FindTalkTarget())
+	{
+		DrawHudText(FString::Printf("E: talk to %s", *Npc->GetDisplayName()), CX - 80.0f, H * 0.5f + 40.0f, White, 1.0f);
+	}
+}
+
+TArray<ARpgHUD::FJournalLine> ARpgHUD::BuildJournalLines(const ARpgPlayerCharacter* Hero, float PanelWidth) const
+{
+	TArray<FJournalLine> Lines;
+	const URpgPackSubsystem* Packs = PacksOf(this);
+	const URpgQuestComponent* Q = Hero ? Hero->Quests : nullptr;
+	if (!Packs || !Q)
+	{
+		return Lines;
+	}
+	const FLinearColor Yellow(1.0f, 0.85f, 0.2f, 1.0f);
+	const ARpgGameState* GS = GetWorld() ? GetWorld()->GetGameState<ARpgGameState>() : nullptr;
+	auto Add = [&Lines](const FString& Text, const FLinearColor& Color, float Scale, float Indent) { Lines.Add(FJournalLine{Text, Color, Scale, Indent}); };
+	auto PlaceName = [Packs, GS](FName NpcId) {
+		const FRpgNpcDef* Npc = Packs->FindNpc(NpcId);
+		const FString Name = Npc ? Npc->Name : NpcId.ToString();
+		const FString Town = GS ? GS->GetNpcTownName(NpcId) : FString();
+		return Town.IsEmpty() ? Name : FString::Printf("%s in %s", *Name, *Town);
+	};
+
+	Add("Quest Journal   (J to close)", Yellow, 1.1f, 0.0f);
+	if (Packs->Pack.Quests.IsEmpty())
+	{
+		Add("This Game Pack has no quests. Make them with: quenmire generate --out <pack> --resume", Grey, 0.85f, 0.0f);
+	}
+	else if (Q->GetActive().IsEmpty())
+	{
+		Add("No quests yet. Townspeople with a ! over their heads have work for you.", Grey, 0.85f, 0.0f);
+	}
+	bool bMainShown = false;
+	for (const FRpgActiveQuest& Entry : Q->GetActive())
+	{
+		const FRpgQuestDef* Quest = Packs->FindQuest(Entry.QuestId);
+		if (!Quest)
+		{
+			continue;
+		}
+		bMainShown = bMainShown || Quest->bIsMain;
+		Add(FString(), White, 0.5f, 0.0f);
+		Add(FString::Printf("%s: %s   (level %d)", Quest->bIsMain ? "Main" : "Side", *Quest->Name, Quest->Level), Quest->bIsMain ? Yellow : White, 0.95f, 0.0f);
+		for (const FString& Line : WrapText(Quest->Summary, PanelWidth - 60.0f, 0.8f))
+		{
+			Add(Line, Grey, 0.8f, 16.0f);
+		}
+		for (int32 k = 0; k < Quest->Objectives.Num(); ++k)
+		{
+			const FRpgQuestObjective& Objective = Quest->Objectives[k];
+			const bool bComplete = Q->IsObjectiveComplete(Entry, k);
+			// A journal made under an older pack may count fewer objectives than the quest has now.
+			const int32 Count = Entry.Progress.IsValidIndex(k) ? Entry.Progress[k] : 0;
+			const FString Tally = Objective.Count >= 2 ? FString::Printf("  %d / %d", Count, Objective.Count) : FString();
+			Add(FString::Printf("[%s] %s%s", bComplete ? "x" : " ", *Objective.Text, *Tally), bComplete ? Grey : White, 0.85f, 16.0f);
+		}
+		if (Q->AreObjectivesComplete(Entry))
+		{
+			Add(FString::Printf("Return to %s.", *PlaceName(Quest->TurnIn)), Yellow, 0.85f, 16.0f);
+		}
+	}
+	if (const FRpgQuestDef* Next = Q->NextMainQuest(); Next && !bMainShown)
+	{
+		Add(FString(), White, 0.5f, 0.0f);
+		Add(FString::Printf("Main story: talk to %s.", *PlaceName(Next->Giver)), Yellow, 0.85f, 0.0f);
+	}
+	if (!Q->GetDone().IsEmpty())
+	{
+		Add(FString(), White, 0.5f, 0.0f);
+		Add(FString::Printf("Quests completed: %d of %d", Q->GetDone().Num(), Packs->Pack.Quests.Num()), Grey, 0.8f, 0.0f);
+	}
+	return Lines;
+}
+
+void ARpgHUD::DrawQuestJournal(const ARpgPlayerCharacter* Hero, float W, float H)
+{
+	const float Wj = FMath::Min(W - 60.0f, 700.0f);
+	const TArray<FJournalLine> Lines = BuildJournalLines(Hero, Wj);
+	if (Lines.IsEmpty())
+	{
+		return;
+	}
+	float Hj = 24.0f;
+	for (const FJournalLine& Line : Lines)
+	{
+		Hj += 26.0f * Line.Scale;
+	}
+	const float X = W * 0.5f - Wj * 0.5f;
+	float Y = FMath::Max(H * 0.12f, 20.0f);
+	DrawRect(FLinearColor(0.0f, 0.0f, 0.0f, 0.8f), X, Y, Wj, Hj);
+	Y += 12.0f;
+	for (const FJournalLine& Line : Lines)
+	{
+		DrawHudText(Line.Text, X + 16.0f + Line.Indent, Y, Line.Color, Line.Scale);
+		Y += 26.0f * Line.Scale;
 	}
 }

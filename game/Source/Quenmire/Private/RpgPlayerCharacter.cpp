@@ -4,15 +4,19 @@
 #include "Components/CapsuleComponent.h"
 #include "Engine/GameInstance.h"
 #include "Engine/World.h"
+#include "EngineUtils.h"
 #include "GameFramework/CharacterMovementComponent.h"
 #include "GameFramework/SpringArmComponent.h"
+#include "HAL/FileManager.h"
 #include "Kismet/GameplayStatics.h"
 #include "Net/UnrealNetwork.h"
 #include "Quenmire.h"
 #include "RpgCombatComponent.h"
 #include "RpgGameMode.h"
 #include "RpgPackSubsystem.h"
+#include "RpgNpcCharacter.h"
 #include "RpgPlayerController.h"
+#include "RpgQuestComponent.h"
 #include "RpgSound.h"
 #include "RpgVocabulary.h"
 
@@ -58,6 +62,58 @@ ARpgPlayerCharacter::ARpgPlayerCharacter()
 	FollowCamera = CreateDefaultSubobject<UCameraComponent>("FollowCamera");
 	FollowCamera->SetupAttachment(CameraBoom, USpringArmComponent::SocketName);
 	FollowCamera->bUsePawnControlRotation = false;
+
+	Quests = CreateDefaultSubobject<URpgQuestComponent>("Quests");
+}
+
+ARpgNpcCharacter* ARpgPlayerCharacter::FindTalkTarget() const
+{
+	UWorld* World = GetWorld();
+	if (!World)
+	{
+		return nullptr;
+	}
+	const FVector From = GetRootComponent() ? GetActorLocation() : FVector::ZeroVector;
+	ARpgNpcCharacter* Best = nullptr;
+	double BestDistance = URpgQuestComponent::TalkRange;
+	for (TActorIterator<ARpgNpcCharacter> It(World); It; ++It)
+	{
+		const FVector To = It->GetRootComponent() ? It->GetActorLocation() : FVector::ZeroVector;
+		const double Distance = FVector::Dist2D(From, To);
+		if (Distance <= BestDistance)
+		{
+			Best = *It;
+			BestDistance = Distance;
+		}
+	}
+	return Best;
+}
+
+void ARpgPlayerCharacter::TalkToNearest()
+{
+	if (!HasAuthority())
+	{
+		ServerTalk();
+		return;
+	}
+	if (Combat->bDead)
+	{
+		return;
+	}
+	if (ARpgNpcCharacter* Npc = FindTalkTarget())
+	{
+		Quests->TalkTo(Npc);
+	}
+}
+
+void ARpgPlayerCharacter::ServerTalk()
+{
+	BM_REMOTE_CALL(Server, Reliable, ServerTalk);
+}
+
+void ARpgPlayerCharacter::ServerTalk_Implementation()
+{
+	TalkToNearest();
 }
 
 void ARpgPlayerCharacter::GetLifetimeReplicatedProps(TArray<FLifetimeProperty>& OutLifetimeProps) const
@@ -375,7 +431,17 @@ void ARpgPlayerCharacter::TestLevelUp()
 
 void ARpgPlayerCharacter::TestStartOver()
 {
-	// The saved hero and the quest journal start over here too once heroes have them.
+	const FName PackId = LoadedPackId(this);
+	ARpgPlayerController* Player = Cast<ARpgPlayerController>(GetController());
+	if (Player && !Player->IsLocalController())
+	{
+		Player->ClientDeleteSave(PackId);
+	}
+	else if (const FString Path = SaveFilePath(this, PackId); !Path.IsEmpty() && !bRemoteSave)
+	{
+		IFileManager::Get().Delete(*Path, false, true, true);
+	}
+	Quests->ResetQuests();
 	ChangeClass(0);
 	ARpgGameMode* GameMode = GetWorld() ? GetWorld()->GetAuthGameMode<ARpgGameMode>() : nullptr;
 	if (!GameMode)
@@ -419,6 +485,7 @@ void ARpgPlayerCharacter::BeginPlay()
 		{
 			ChangeClass(0);
 		}
+		GetWorldTimerManager().SetTimer(AutosaveTimer, this, &ARpgPlayerCharacter::SaveHero, 30.0f, true, 30.0f);
 	}
 }
 

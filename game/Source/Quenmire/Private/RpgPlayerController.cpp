@@ -18,10 +18,11 @@
 #include "RpgHUD.h"
 #include "RpgPackSubsystem.h"
 #include "RpgPlayerCharacter.h"
+#include "RpgQuestComponent.h"
 #include "RpgScreens.h"
-#include "Widgets/Input/SEditableTextBox.h"
 #include "RpgSound.h"
 #include "TimerManager.h"
+#include "Widgets/Input/SEditableTextBox.h"
 
 #include <algorithm>
 
@@ -693,8 +694,10 @@ void ARpgPlayerController::RunTest(uint8 Test)
 	case 5:
 		Hero->TestStartOver();
 		break;
+	case 4:
+		Hero->Quests->TestFinishQuest();
+		break;
 	default:
-		// 4 finishes a quest step once heroes carry a quest journal.
 		break;
 	}
 }

@@ -279,7 +279,11 @@ void ARpgPlayerController::OnNextClass()
 
 void ARpgPlayerController::OnTalk()
 {
-	// Talking lands with the townspeople's quests and dialogue.
+	ARpgPlayerCharacter* Hero = Cast<ARpgPlayerCharacter>(GetPawn());
+	if (Hero && Hero->Combat && !Hero->Combat->bDead)
+	{
+		Hero->TalkToNearest();
+	}
 }
 
 void ARpgPlayerController::RebindFromOptions()

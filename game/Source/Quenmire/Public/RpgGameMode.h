@@ -108,7 +108,7 @@ public:
 	void DescribePlayers() const;
 
 private:
-	// Heroes don't carry a quest journal yet: these are where kills and places will reach it.
+	// Kills and places reached advance the hero's quest journal.
 	void TellQuestsOfKill(ARpgPlayerCharacter* Hero, FName EnemyId);
 	void TellQuestsOfPlace(ARpgPlayerCharacter* Hero, FName PlaceId);
 	// The points the live cameras of this world look at; they wake camps as heroes do. There is no

@@ -52,6 +52,16 @@ public:
 	void DrawOptions(const ARpgPlayerController* PC, float W, float H);
 	// Panel 4: resume, options, credits, quit.
 	void DrawPauseMenu(float W, float H);
+	// One line of the quest journal.
+	struct FJournalLine
+	{
+		FString Text;
+		FLinearColor Color;
+		float Scale = 1.0f;
+		float Indent = 0.0f;
+	};
+	// The journal's lines for a hero, in drawing order; empty without a Game Pack.
+	TArray<FJournalLine> BuildJournalLines(const ARpgPlayerCharacter* Hero, float PanelWidth) const;
 
 private:
 	// Registers a clickable rectangle; true when the mouse lies strictly inside it.
@@ -62,5 +72,7 @@ private:
 	void DrawNpcNamePlates(const ARpgPlayerCharacter* Hero);
 	void DrawHeroBlock(ARpgPlayerCharacter* Hero, const ARpgPlayerController* PC);
 	void DrawGameStateElements(const ARpgGameState* GS, const ARpgPlayerCharacter* Hero, const ARpgPlayerController* PC);
+	void DrawTalkPrompt(const ARpgPlayerCharacter* Hero, float W, float H);
+	void DrawQuestJournal(const ARpgPlayerCharacter* Hero, float W, float H);
 	void DrawFrameBox(const ARpgCombatCharacter* Character, float Y, const FString& Title, const FLinearColor& TitleColor);
 };

@@ -5,9 +5,14 @@
 #include "RpgPackTypes.h"
 #include "RpgTypes.h"
 #include "Templates/Optional.h"
+#include "Subsystems/GameInstanceSubsystem.h"
 #include "TimerManager.h"
 
+class FFileLock;
+
+class ARpgNpcCharacter;
 class UCameraComponent;
+class URpgQuestComponent;
 class USpringArmComponent;
 class URpgPackSubsystem;
 
@@ -39,6 +44,36 @@ struct FRpgInventorySlot
 	int32 Index = -1;
 };
 
+// The save names this copy of the game has claimed, and the lock files that hold them until the copy
+// ends (the system drops the locks when the process ends, a crash included).
+UCLASS()
+class URpgSaveSlots : public UGameInstanceSubsystem
+{
+	GENERATED_BODY(URpgSaveSlots, UGameInstanceSubsystem)
+
+public:
+	~URpgSaveSlots() override;
+	FString Claim(const FString& Folder, const FString& Name);
+	void Deinitialize() override;
+
+private:
+	// By the requested name, lower case.
+	TMap<FString, FString> Claims;
+	TArray<FFileLock*> Locks;
+};
+
+// This copy's save file of a pack under the project's saved folder; empty for none (or a name that
+// cleans to nothing). The first call for a name claims it.
+FString SaveFilePath(const UObject* WorldContextObject, FName PackId);
+FString ClaimSaveSlot(const UObject* WorldContextObject, const FString& Folder, const FString& Name);
+bool IsCopySavePath(const FString& Path);
+// The loaded pack's id, or none.
+FName LoadedPackId(const UObject* WorldContextObject);
+// Reads a save file for applying. A file that is too big, isn't a JSON object, or names a class this
+// pack doesn't have would be replaced unread by the next save: it is moved aside with a warning and
+// the answer is empty.
+FString ReadSaveFile(const UObject* WorldContextObject, const FString& Path);
+
 // Every human player's pawn: a combatant with a class from the pack, a level, experience, gold and
 // what it wears and carries. The rules run on the authority; the owning client asks through server
 // calls and sees the answer through replication.
@@ -55,6 +90,8 @@ public:
 	USpringArmComponent* CameraBoom = nullptr;
 	UPROPERTY(VisibleAnywhere)
 	UCameraComponent* FollowCamera = nullptr;
+	UPROPERTY(VisibleAnywhere)
+	URpgQuestComponent* Quests = nullptr;
 	// Index into the pack's classes; -1 without a class.
 	int32 ClassIndex = -1;
 	int32 Xp = 0;
@@ -72,6 +109,8 @@ public:
 	TOptional<FVector> PendingSaveLocation;
 
 	static constexpr int32 MaxBagItems = 20;
+	// No honest save comes near this; a bigger one is refused unread.
+	static constexpr int32 MaxSaveBytes = 256 * 1024;
 	static constexpr int32 MaxHotbarSlots = 6;
 	static constexpr float StepDistance = 160.0f;
 
@@ -94,6 +133,12 @@ public:
 	void TestLevelUp();
 	void TestStartOver();
 	void RespawnAt(const FVector& Location);
+	// The nearest townsperson within talking range, horizontally; of equally near ones the last met.
+	ARpgNpcCharacter* FindTalkTarget() const;
+	// The talk key: one dialogue step with FindTalkTarget's townsperson, on the host.
+	void TalkToNearest();
+	void ServerTalk();
+	virtual void ServerTalk_Implementation();
 	// The replicated copies of Equipment and Consumables, assigned only when they differ.
 	void RebuildNetInventory();
 
@@ -129,7 +174,16 @@ public:
 	virtual void ServerUseConsumable_Implementation(FName ItemId);
 	virtual void ServerUseAbilitySlot_Implementation(int32 Slot, float Yaw, bool bAtTarget, FVector Target);
 
+	// Saves (on the authority).
+	void SaveHero();
+	FString MakeSaveJson() const;
+	bool ApplySaveJson(const FString& Json);
+	void ApplySaveOnce(const FString& Json);
+	void PlaceAtSavedLocation();
+
+	void PossessedBy(AController* NewController) override;
 	void BeginPlay() override;
+	void EndPlay(const EEndPlayReason::Type EndPlayReason) override;
 	void Tick(float DeltaSeconds) override;
 	void GetLifetimeReplicatedProps(TArray<FLifetimeProperty>& OutLifetimeProps) const override;
 
@@ -149,4 +203,6 @@ private:
 	void NoteRefusedCall(const FString& What);
 
 	bool bRefusalLogged = false;
+	// Possessed by a remote player: its save lives on that player's PC, never in the host's file.
+	bool bRemoteSave = false;
 };

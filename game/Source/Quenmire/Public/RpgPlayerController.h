@@ -146,6 +146,17 @@ public:
 	void OnNextClass();
 	void OnTalk();
 
+	// A remote player's save: the host asks for it, the player's copy answers, and the host writes it
+	// back or deletes it, always on the player's own PC.
+	void ClientSendSave(FName PackId);
+	void ServerReceiveSave(const FString& Json);
+	void ClientWriteSave(FName PackId, const FString& Json);
+	void ClientDeleteSave(FName PackId);
+	virtual void ClientDeleteSave_Implementation(FName PackId);
+	virtual void ClientWriteSave_Implementation(FName PackId, const FString& Json);
+	virtual void ServerReceiveSave_Implementation(const FString& Json);
+	virtual void ClientSendSave_Implementation(FName PackId);
+
 	void ClientShowMessage(const FString& Text);
 	void ClientPlayRpgSound(FName Id);
 	void ServerChat(const FString& Text);

@@ -6,6 +6,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 IFileManager& IFileManager::Get()
@@ -217,4 +221,31 @@ bool IFileManager::IsRegularFile(const char* Path)
 {
 	std::error_code Ec;
 	return fs::is_regular_file(fs::symlink_status(fs::path(Path ? Path : ""), Ec));
+}
+
+TUniquePtr<FFileLock> FFileLock::TryLock(const char* Filename)
+{
+	const int Fd = ::open(Filename, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+	if (Fd < 0)
+	{
+		return TUniquePtr<FFileLock>();
+	}
+	// flock belongs to this open, not to the process, so a second copy of the game in the same process
+	// is refused as another process would be.
+	if (::flock(Fd, LOCK_EX | LOCK_NB) != 0)
+	{
+		::close(Fd);
+		return TUniquePtr<FFileLock>();
+	}
+	// The lock stands whatever the old content was; emptying it is only tidiness.
+	(void)::ftruncate(Fd, 0);
+	return TUniquePtr<FFileLock>(new FFileLock(Fd));
+}
+
+FFileLock::~FFileLock()
+{
+	if (Fd >= 0)
+	{
+		::close(Fd);
+	}
 }

@@ -1,5 +1,7 @@
 #include "Misc/Paths.h"
 
+#include "Misc/CommandLine.h"
+
 #include <filesystem>
 #include <mutex>
 #include <system_error>
@@ -63,7 +65,16 @@ void FPaths::SetProjectDirOverride(const FString& Dir)
 	GProjectDirOverride = Dir.IsEmpty() ? FString() : WithTrailingSlash(ConvertRelativePathToFull(Dir));
 }
 
-FString FPaths::ProjectSavedDir() { return ProjectDir() + "Saved/"; }
+FString FPaths::ProjectSavedDir()
+{
+	// -SavedDir= puts what a run writes (saves, settings, logs) elsewhere: tests keep the tree clean with it.
+	FString Dir;
+	if (FParse::Value(FCommandLine::Get(), "SavedDir=", Dir) && !Dir.IsEmpty())
+	{
+		return WithTrailingSlash(ConvertRelativePathToFull(Dir));
+	}
+	return ProjectDir() + "Saved/";
+}
 FString FPaths::ProjectContentDir() { return ProjectDir() + "Content/"; }
 FString FPaths::ProjectConfigDir() { return ProjectDir() + "Config/"; }
 FString FPaths::ProjectLogDir() { return ProjectSavedDir() + "Logs/"; }

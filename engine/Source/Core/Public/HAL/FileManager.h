@@ -2,6 +2,25 @@
 
 #include "Containers/Array.h"
 #include "Containers/UnrealString.h"
+#include "Templates/SharedPointer.h"
+
+// An exclusive lock on a file, held by this open until the object goes (or the process ends: the
+// system drops it on a crash too). Another open of the same file, in this process or another, can't
+// take it meanwhile.
+class FFileLock
+{
+public:
+	// Opens Filename for writing (made when missing, emptied) and locks it without waiting; null when
+	// another open holds the lock or the file can't be opened.
+	static TUniquePtr<FFileLock> TryLock(const char* Filename);
+	~FFileLock();
+	FFileLock(const FFileLock&) = delete;
+	FFileLock& operator=(const FFileLock&) = delete;
+
+private:
+	explicit FFileLock(int InFd) : Fd(InFd) {}
+	int Fd = -1;
+};
 
 class IFileManager
 {
