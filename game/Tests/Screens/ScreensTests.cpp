@@ -3,13 +3,17 @@
 
 #include "Engine/Canvas.h"
 #include "Framework/Application/SlateGameViewportClient.h"
+#include "Render/Renderer.h"
+#include "Rendering/SlateRenderer.h"
 #include "RpgBuild.h"
 #include "RpgScreens.h"
 #include "Widgets/Input/SEditableTextBox.h"
 #include "Widgets/Text/STextBlock.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <unistd.h>
 
 namespace
 {
@@ -482,4 +486,127 @@ TEST(OptionsPanelTest, ClickingALineWaitsForTheNextKeySwapsItAndSaves)
 	ClickOn(Game, *BoxNamed(HUD, "Option.Close"));
 	EXPECT_EQ(HUD->OpenPanel, 0);
 	EXPECT_TRUE(PC->bMappingContextAdded);
+}
+
+namespace
+{
+// How much of Area differs from the same area of the world drawn without it, and how much of it is
+// lit like text.
+struct FAreaLook
+{
+	float Changed = 0.0f;
+	float Bright = 0.0f;
+};
+
+FAreaLook LookAt(const FRenderImage& Shot, const FRenderImage& World, const FSlateRect& Area)
+{
+	int32 Total = 0, Changed = 0, Bright = 0;
+	for (int32 Y = FMath::Max(0, int32(Area.Top)); Y < FMath::Min(Shot.Height, int32(Area.Bottom)); ++Y)
+	{
+		for (int32 X = FMath::Max(0, int32(Area.Left)); X < FMath::Min(Shot.Width, int32(Area.Right)); ++X)
+		{
+			const FColor A = Shot.GetPixel(X, Y);
+			const FColor B = World.GetPixel(X, Y);
+			++Total;
+			Changed += std::abs(A.R - B.R) + std::abs(A.G - B.G) + std::abs(A.B - B.B) > 40 ? 1 : 0;
+			Bright += FMath::Min(A.R, FMath::Min(A.G, A.B)) > 190 ? 1 : 0;
+		}
+	}
+	return Total ? FAreaLook{float(Changed) / Total, float(Bright) / Total} : FAreaLook();
+}
+
+FSlateRect AroundButtons(const ARpgHUD* HUD)
+{
+	FSlateRect Area(1e9f, 1e9f, -1e9f, -1e9f);
+	for (const ARpgHUD::FButtonHitBox& Box : HUD->ButtonHitBoxes)
+	{
+		Area = FSlateRect(FMath::Min(Area.Left, float(Box.Left)), FMath::Min(Area.Top, float(Box.Top)), FMath::Max(Area.Right, float(Box.Right)), FMath::Max(Area.Bottom, float(Box.Bottom)));
+	}
+	return Area;
+}
+} // namespace
+
+// Pictures of what only input brings up, drawn by the real renderer over a hosted sample world, into
+// BM_SCREENSHOT_DIR (by default a temporary folder, removed after).
+TEST(ScreenPicturesTest, CreditsChatMenuAndOptionsOverAHostedWorld)
+{
+	setenv("SDL_VIDEODRIVER", "offscreen", 1);
+	const char* Kept = getenv("BM_SCREENSHOT_DIR");
+	const std::filesystem::path Dir = Kept && *Kept ? std::filesystem::absolute(Kept) : std::filesystem::temp_directory_path() / ("bm-pictures-" + std::to_string(getpid()));
+	FTempProject Project;
+	struct FCase
+	{
+		const char* File;
+		std::function<void(FScreensGame&)> Open;
+		// Where it shows, once drawn.
+		std::function<FSlateRect(FScreensGame&)> Area;
+	};
+	const auto PageArea = [](FScreensGame& Game) { return Game.Controller()->Screen->GetCachedGeometry().GetLayoutRect(); };
+	const auto PanelArea = [](FScreensGame& Game) { return AroundButtons(Game.HUD()); };
+	const FCase Cases[] = {
+		{"credits.png", [](FScreensGame& Game) { Game.Controller()->ShowCredits(); }, PageArea},
+		{"chat.png", [](FScreensGame& Game) {
+			Game.Key(EKeys::Enter);
+			Game.Viewport->ProcessTextInput("Good morning! Anyone heading east?");
+		}, [](FScreensGame& Game) { return Game.Controller()->ChatLine->TextBox->GetCachedGeometry().GetLayoutRect(); }},
+		{"menu.png", [](FScreensGame& Game) { Game.Key(EKeys::Escape); }, PanelArea},
+		{"options.png", [](FScreensGame& Game) {
+			Game.Key(EKeys::Escape);
+			DrawFrame(Game);
+			ClickOn(Game, *BoxNamed(Game.HUD(), "Option.Options"));
+		}, PanelArea},
+	};
+	for (const FCase& Case : Cases)
+	{
+		FRendererOptions Options;
+		Options.bHiddenWindow = true;
+		Options.bVSync = false;
+		FString Reason;
+		std::unique_ptr<IRenderer> Renderer = FRenderer::Create(Options, &Reason);
+		if (!Renderer || Renderer->IsNullRHI())
+		{
+			GTEST_SKIP() << "no offscreen OpenGL here: " << *Reason;
+		}
+		TUniquePtr<FSlateRenderer> Slate = FSlateRenderer::CreateOpenGL(Renderer->GetNativeWindow(), Renderer->GetNativeContext(), &Reason);
+		ASSERT_TRUE(Slate) << *Reason;
+		FScreensGame Game;
+		FString Error;
+		ASSERT_TRUE(Game.GameInstance->LoadMap("/Game/Maps/Template", FString::Printf("?listen?port=%d", FreePort()), Error)) << *Error;
+		std::unique_ptr<UCanvas> Canvas(NewObject<UCanvas>());
+		Canvas->Init(Renderer->GetWidth(), Renderer->GetHeight());
+		FRenderer::InstallTextMeasure(*Canvas);
+		const auto Draw = [&] {
+			Game.GameInstance->DrawHUD(*Canvas);
+			Renderer->RenderFrame(Game.GameInstance.get(), Canvas.get(), [&] { Slate->PaintLayer(Game.Layer(), FVector2D(Canvas->ClipX, Canvas->ClipY)); });
+			FRenderImage Image;
+			EXPECT_TRUE(Renderer->ReadPixels(Image)) << Case.File;
+			return Image;
+		};
+		// The world is built and the camera behind the hero.
+		for (int32 i = 0; i < 60; ++i)
+		{
+			Game.Frame();
+		}
+		ASSERT_TRUE(Game.Hero()) << Case.File;
+		const FRenderImage World = Draw();
+		Case.Open(Game);
+		Game.Frame();
+		const FRenderImage Shot = Draw();
+		ASSERT_TRUE(Shot.IsValid()) << Case.File;
+		EXPECT_TRUE(Shot.SavePNG(FString((Dir / Case.File).string().c_str()))) << Case.File;
+
+		const FSlateRect Area = Case.Area(Game);
+		EXPECT_GT(Area.Right - Area.Left, 100.0f) << Case.File;
+		const FAreaLook Look = LookAt(Shot, World, Area);
+		EXPECT_GT(Look.Changed, 0.3f) << Case.File << ": it covers the world where it shows";
+		EXPECT_GT(Look.Bright, 0.002f) << Case.File << ": with text on it";
+		// Not blank: the world below has sky and ground.
+		const FColor Sky = World.GetPixel(World.Width / 2, 2);
+		const FColor Ground = World.GetPixel(World.Width / 2, World.Height - 2);
+		EXPECT_GT(std::abs(Sky.R - Ground.R) + std::abs(Sky.G - Ground.G) + std::abs(Sky.B - Ground.B), 40) << Case.File;
+	}
+	if (!Kept || !*Kept)
+	{
+		std::filesystem::remove_all(Dir);
+	}
 }
