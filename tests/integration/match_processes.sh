@@ -4,74 +4,7 @@ set -u
 bin=$1
 root=$2
 pack="$root/packs/sample"
-work=$(mktemp -d)
-pids=()
-cleanup() {
-	for pid in "${pids[@]}"; do
-		kill -KILL "$pid" 2>/dev/null
-	done
-	wait 2>/dev/null
-	rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
-failures=0
-
-fail() {
-	echo "FAIL: $1"
-	failures=$((failures + 1))
-}
-
-# A port free for both UDP (the game) and TCP (the pack share).
-free_port() {
-	python3 - <<'PY'
-import socket
-while True:
-    u = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    u.bind(("127.0.0.1", 0))
-    port = u.getsockname()[1]
-    t = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    try:
-        t.bind(("127.0.0.1", port))
-    except OSError:
-        continue
-    finally:
-        t.close()
-        u.close()
-    print(port)
-    break
-PY
-}
-
-start() { # name, args...
-	local name=$1
-	shift
-	"$@" >"$work/$name.log" 2>&1 &
-	pids+=($!)
-	eval "pid_$name=$!"
-}
-
-wait_for() { # file, fixed text, seconds
-	local deadline=$((SECONDS + $3))
-	while [ "$SECONDS" -lt "$deadline" ]; do
-		grep -qF -- "$2" "$1" 2>/dev/null && return 0
-		sleep 0.1
-	done
-	fail "expected in $(basename "$1"): $2"
-	return 1
-}
-
-stop() { # name: asks the process to stop and waits for it
-	local pid
-	eval "pid=\$pid_$1"
-	kill -INT "$pid" 2>/dev/null
-	for _ in $(seq 100); do
-		kill -0 "$pid" 2>/dev/null || break
-		sleep 0.1
-	done
-	wait "$pid" 2>/dev/null
-	echo $? >"$work/$1.rc"
-}
+source "$(dirname "$0")/../lib/processes.sh"
 
 port=$(free_port)
 start server "$bin" -server -port="$port" -RpgPack="$pack"

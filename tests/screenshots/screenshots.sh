@@ -3,35 +3,7 @@
 set -u
 bin=$1
 root=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-	echo "FAIL: $1"
-	failures=$((failures + 1))
-}
-
-# A port free for both UDP (the game) and TCP (the pack share).
-free_port() {
-	python3 - <<'PY'
-import socket
-while True:
-    u = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    u.bind(("127.0.0.1", 0))
-    port = u.getsockname()[1]
-    t = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    try:
-        t.bind(("127.0.0.1", port))
-    except OSError:
-        continue
-    finally:
-        t.close()
-        u.close()
-    print(port)
-    break
-PY
-}
+source "$(dirname "$0")/../lib/processes.sh"
 
 # Without a window there is nothing to take a picture of: a clear line and exit code 1.
 "$bin" -nullrhi -nosound -Screenshot="$work/none.png" >"$work/none.log" 2>&1
