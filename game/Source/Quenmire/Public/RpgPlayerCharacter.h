@@ -37,6 +37,8 @@ struct FRpgInventorySlot
 	FName Name;
 	// The bag index (kind 2); -1 otherwise.
 	int32 Index = -1;
+
+	bool operator==(const FRpgInventorySlot& Other) const = default;
 };
 
 // Every human player's pawn: a combatant with a class from the pack, a level, experience, gold and
