@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Engine/Canvas.h"
 #include "EnhancedPlayerInput.h"
 #include "MatchTestWorld.h"
 #include "RpgHUD.h"
@@ -61,4 +62,13 @@ struct FControlsGame : FMatchCopy
 		Frame();
 	}
 	void Frame() { GameInstance->Tick(1.0f / 60.0f); }
+	void MoveMouse(double X, double Y) { Input()->SetMousePosition(FVector2D(X, Y)); }
+	// One HUD frame on a canvas that keeps what was drawn (the fixed 8-pixel text measure).
+	TArray<FCanvasItem> DrawHudFrame(int32 Width = 1280, int32 Height = 720)
+	{
+		std::unique_ptr<UCanvas> Canvas(NewObject<UCanvas>());
+		Canvas->Init(Width, Height);
+		GameInstance->DrawHUD(*Canvas);
+		return Canvas->GetItems();
+	}
 };

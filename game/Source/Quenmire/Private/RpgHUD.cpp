@@ -9,6 +9,7 @@
 #include "RpgCombatComponent.h"
 #include "RpgControls.h"
 #include "RpgEnemyCharacter.h"
+#include "RpgHUDColors.h"
 #include "RpgGameState.h"
 #include "RpgNpcCharacter.h"
 #include "RpgPackSubsystem.h"
@@ -20,15 +21,7 @@
 
 namespace
 {
-const FLinearColor White(1.0f, 1.0f, 1.0f, 1.0f);
-const FLinearColor Grey(0.6f, 0.6f, 0.6f, 1.0f);
-const FLinearColor Backing(0.0f, 0.0f, 0.0f, 0.55f);
-const FLinearColor HealthRed(0.8f, 0.15f, 0.12f, 1.0f);
-const FLinearColor ResourceBlue(0.2f, 0.45f, 0.95f, 1.0f);
-const FLinearColor Gold(0.85f, 0.7f, 0.2f, 1.0f);
-const FLinearColor CastOrange(1.0f, 0.55f, 0.15f, 1.0f);
-const FLinearColor Highlight(1.0f, 0.85f, 0.2f, 1.0f);
-const FLinearColor MessageColor(0.9f, 0.9f, 0.8f, 1.0f);
+using namespace RpgHUDColors;
 
 bool IsCasting(const URpgCombatComponent* Combat)
 {
@@ -40,17 +33,13 @@ bool StrictlyInside(const ARpgHUD::FButtonHitBox& Box, const FVector2D& Mouse)
 {
 	return Mouse.X > Box.Left && Mouse.X < Box.Right && Mouse.Y > Box.Top && Mouse.Y < Box.Bottom;
 }
-
-const URpgPackSubsystem* PacksOf(const AActor* Actor)
-{
-	const UGameInstance* GameInstance = Actor ? Actor->GetGameInstance() : nullptr;
-	return GameInstance ? GameInstance->GetSubsystem<URpgPackSubsystem>() : nullptr;
-}
 } // namespace
 
 void ARpgHUD::SetPanel(uint8 Panel)
 {
 	OpenPanel = Panel;
+	PressedSlot = FRpgInventorySlot();
+	InventoryHitBoxes.Reset();
 	ButtonHitBoxes.Reset();
 }
 
@@ -345,6 +334,10 @@ void ARpgHUD::DrawHUD()
 		{
 			DrawQuestJournal(Hero, W, H);
 		}
+		else if (OpenPanel == 2)
+		{
+			DrawInventory(Hero, W, H);
+		}
 	}
 	if (OpenPanel == 3 && PC)
 	{
@@ -494,20 +487,11 @@ void ARpgHUD::DrawHeroBlock(ARpgPlayerCharacter* Hero, const ARpgPlayerControlle
 	const bool bBelowCap = Packs && Packs->IsPackLoaded() && C->Level < Packs->Pack.Manifest.LevelCap;
 	DrawHudText(bBelowCap ? FString::Printf("XP %d / %d", Hero->Xp, ToNext) : FString("Max level"), 30.0f, 128.0f, Grey, 0.85f);
 
-	// Read from the hero's inventory maps until the hero's own inventory queries land.
-	FString Weapon = "none";
-	if (const FName* WeaponId = Hero->Equipment.Find(FName("main_hand")))
-	{
-		const FRpgItemDef* Item = Packs ? Packs->FindItem(*WeaponId) : nullptr;
-		Weapon = Item ? Item->Name : WeaponId->ToString();
-	}
-	int32 Potions = 0;
-	for (const auto& Pair : Hero->Consumables)
-	{
-		Potions += FMath::Max(Pair.Value, 0);
-	}
+	const FRpgItemDef* Weapon = Hero->GetEquippedItem(FName("main_hand"));
 	const FString PotionKey = PC ? PC->Controls.KeyLabel(FName("Potion")) : FString("Q");
-	DrawHudText(FString::Printf("Weapon: %s   Armor %.0f   Gold %d   Potions %d (%s)", *Weapon, C->GetEffectiveArmor(), Hero->Gold, Potions, *PotionKey), 30.0f, 150.0f, Grey, 0.85f);
+	const float PotionCooldown = Hero->GetConsumableCooldown();
+	const FString Cooling = PotionCooldown > 0.0f ? FString::Printf("  on cooldown %.0fs", std::ceil(PotionCooldown)) : FString();
+	DrawHudText(FString::Printf("Weapon: %s   Armor %.0f   Gold %d   Potions %d (%s)%s", Weapon ? *Weapon->Name : "none", C->GetEffectiveArmor(), Hero->Gold, Hero->GetConsumableCount(), *PotionKey, *Cooling), 30.0f, 150.0f, Grey, 0.85f);
 
 	if (IsCasting(C))
 	{

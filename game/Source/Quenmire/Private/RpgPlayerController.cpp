@@ -481,20 +481,10 @@ void ARpgPlayerController::ServerChat_Implementation(const FString& Text)
 		return;
 	}
 	LastChatTime = Now;
-	if (!World->GetAuthGameMode<ARpgGameMode>())
+	if (ARpgGameMode* GameMode = World->GetAuthGameMode<ARpgGameMode>())
 	{
-		return;
-	}
-	const FString Name = PlayerState ? PlayerState->GetPlayerName() : FString("Someone");
-	const FString Line = FString::Printf("%s: %s", *Name, *Clean);
-	// Every player's message log, through the game state's broadcast.
-	if (ARpgGameState* GS = World->GetGameState<ARpgGameState>())
-	{
-		GS->MulticastMessage(Line);
-	}
-	else
-	{
-		UE_LOG(LogQuenmire, Log, "%s", *Line);
+		const FString Name = PlayerState ? PlayerState->GetPlayerName() : FString("Someone");
+		GameMode->BroadcastMessage(FString::Printf("%s: %s", *Name, *Clean));
 	}
 }
 

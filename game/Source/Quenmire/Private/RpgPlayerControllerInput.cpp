@@ -232,7 +232,10 @@ void ARpgPlayerController::OnJump()
 
 void ARpgPlayerController::OnPotion()
 {
-	// Drinking a potion lands with the hero's inventory operations.
+	if (ARpgPlayerCharacter* Hero = GetHero())
+	{
+		Hero->UseConsumable(NAME_None);
+	}
 }
 
 void ARpgPlayerController::OnAbility(const FInputActionInstance& Instance)
@@ -258,15 +261,26 @@ void ARpgPlayerController::OnPrimaryClick()
 
 void ARpgPlayerController::OnPrimaryPressed()
 {
-	// Presses and releases drive the inventory panel, which lands with the hero's inventory operations.
+	if (IsInventoryOpen())
+	{
+		GetRpgHUD()->OnInventoryPressed();
+	}
 }
 
 void ARpgPlayerController::OnPrimaryReleased()
 {
+	if (IsInventoryOpen())
+	{
+		GetRpgHUD()->OnInventoryReleased();
+	}
 }
 
 void ARpgPlayerController::OnSecondaryClick()
 {
+	if (IsInventoryOpen())
+	{
+		GetRpgHUD()->OnInventorySecondaryClick();
+	}
 }
 
 void ARpgPlayerController::OnNextClass()

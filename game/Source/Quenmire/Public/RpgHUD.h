@@ -2,6 +2,7 @@
 
 #include "CoreMinimal.h"
 #include "GameFramework/HUD.h"
+#include "RpgPlayerCharacter.h"
 #include "Templates/SharedPointer.h"
 
 class ARpgCombatCharacter;
@@ -9,6 +10,7 @@ class ARpgGameState;
 class ARpgPlayerCharacter;
 class ARpgPlayerController;
 class UTexture2D;
+struct FRpgItemDef;
 
 // The heads-up display, drawn every frame from live state: the pack status text, the bars over
 // enemies, the target frames, the townspeople's name plates, the hero's bars and hotbar, the game
@@ -19,6 +21,11 @@ class ARpgHUD : public AHUD
 	GENERATED_BODY(ARpgHUD, AHUD)
 
 public:
+	struct FInventoryHitBox
+	{
+		double Left = 0.0, Top = 0.0, Right = 0.0, Bottom = 0.0;
+		FRpgInventorySlot Slot;
+	};
 	struct FButtonHitBox
 	{
 		double Left = 0.0, Top = 0.0, Right = 0.0, Bottom = 0.0;
@@ -27,8 +34,12 @@ public:
 
 	// 0 none, 1 quest journal, 2 inventory, 3 options, 4 menu.
 	uint8 OpenPanel = 0;
-	// The inventory panel's cells and drag state come with the panel itself.
+	// The inventory cells of the last drawn frame, in drawing order.
+	TArray<FInventoryHitBox> InventoryHitBoxes;
 	TArray<FButtonHitBox> ButtonHitBoxes;
+	// Where the primary button went down over an item (the start of a drag), and the mouse there.
+	FRpgInventorySlot PressedSlot;
+	FVector2D PressPosition = FVector2D(0.0, 0.0);
 	// Pictures by their path under the pack's art folder (case ignored); a path that failed is never
 	// tried again.
 	TMap<FString, TSharedPtr<UTexture2D>> Pictures;
@@ -39,6 +50,8 @@ public:
 	void TogglePanel(uint8 Panel);
 	// The options and menu button under the mouse (strictly inside), or none.
 	FName HitTestButtons() const;
+	// The inventory cell under the mouse (edges count as inside), or the none slot.
+	FRpgInventorySlot HitTestInventory() const;
 	// The owning controller's mouse, or (-1, -1) without one.
 	FVector2D GetMousePosition() const;
 
@@ -62,6 +75,18 @@ public:
 	};
 	// The journal's lines for a hero, in drawing order; empty without a Game Pack.
 	TArray<FJournalLine> BuildJournalLines(const ARpgPlayerCharacter* Hero, float PanelWidth) const;
+	// The inventory panel. It changes nothing itself: clicks and drops call the hero's inventory
+	// operations and show the answer to the player.
+	void DrawInventory(ARpgPlayerCharacter* Hero, float W, float H);
+	void DrawInventoryCell(const FInventoryHitBox& Box, const FRpgItemDef* Item, const FString& Label, int32 Count, bool bEnabled);
+	void DrawItemTooltip(const ARpgPlayerCharacter* Hero, const FRpgInventorySlot& Slot, float W, float H);
+	// Inside the loaded pack: valid until the pack is replaced.
+	const FRpgItemDef* GetSlotItem(const ARpgPlayerCharacter* Hero, const FRpgInventorySlot& Slot) const;
+	void OnInventoryPressed();
+	void OnInventoryReleased();
+	void OnInventorySecondaryClick();
+	void ClickInventorySlot(ARpgPlayerCharacter* Hero, const FRpgInventorySlot& Slot);
+	void HandleInventoryDrop(ARpgPlayerCharacter* Hero, const FRpgInventorySlot& Source, const FRpgInventorySlot& Target);
 
 private:
 	// Registers a clickable rectangle; true when the mouse lies strictly inside it.

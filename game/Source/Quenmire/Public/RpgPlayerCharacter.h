@@ -42,6 +42,8 @@ struct FRpgInventorySlot
 	FName Name;
 	// The bag index (kind 2); -1 otherwise.
 	int32 Index = -1;
+
+	bool operator==(const FRpgInventorySlot& Other) const = default;
 };
 
 // The save names this copy of the game has claimed, and the lock files that hold them until the copy
