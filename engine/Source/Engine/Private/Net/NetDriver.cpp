@@ -224,6 +224,12 @@ struct UNetConnection::FState
 		bool bHeaderSent = false;
 		bool bInitial = true;
 		TArray<FSubobjectShadow> Subobjects;
+		// After the last comparison every property this connection may be sent shared the frame's value
+		// object; then, until the actor's values change again, there is nothing to compare.
+		bool bSynced = false;
+		uint64 SyncedAt = 0;
+		bool bSyncedOwner = false;
+		uint8 SyncedRole = 0;
 		// The owner's own pawn: where the owner has it, as far as the host knows.
 		bool bClientKnown = false;
 		bool bForceMovement = false;
@@ -475,12 +481,21 @@ struct UNetDriver::FImpl
 		// The frame each value was copied from the object.
 		TArray<uint64> TakenAt;
 	};
+	struct FActorFrame;
 	struct FSharedActor
 	{
 		TArray<FSharedSubobject> Subobjects;
+		// The count of ChangeCount when a value object or the list of objects last changed.
+		uint64 ChangedAt = 0;
+		bool bUniqueNames = true;
+		// This frame's entry, when the actor is replicated this frame (SeenFrame == FlushFrame).
+		const FActorFrame* Frame = nullptr;
+		uint64 SeenFrame = 0;
 	};
 	std::unordered_map<uint32, FSharedActor> Shared;
 	uint64 FlushFrame = 0;
+	// Grows with every change of a shared value object.
+	uint64 ChangeCount = 0;
 	struct FActorFrame
 	{
 		AActor* Actor = nullptr;
@@ -498,9 +513,11 @@ struct UNetDriver::FImpl
 	FNetWriter ValuesScratch;
 	FNetWriter PayloadScratch;
 
-	void TakeValues(AActor& Actor, FSharedActor& Into) const
+	void TakeValues(AActor& Actor, FSharedActor& Into)
 	{
 		int32 Kept = 0;
+		bool bChanged = false;
+		Into.bUniqueNames = true;
 		for (const TPair<FName, UObject*>& Sub : GetReplicatedSubobjects(&Actor))
 		{
 			UObject& Object = *Sub.Value;
@@ -514,6 +531,11 @@ struct UNetDriver::FImpl
 			{
 				++Index;
 			}
+			for (int32 Earlier = 0; Earlier < Kept; ++Earlier)
+			{
+				Into.bUniqueNames &= !(Into.Subobjects[Earlier].Name == Sub.Key);
+			}
+			bChanged |= Index != Kept;
 			if (Index == Into.Subobjects.Num())
 			{
 				FSharedSubobject& Added = Into.Subobjects.AddDefaulted_GetRef();
@@ -540,10 +562,16 @@ struct UNetDriver::FImpl
 				{
 					Shared.Values[i] = Props[i].Access.Clone(Address);
 					Shared.TakenAt[i] = FlushFrame;
+					bChanged = true;
 				}
 			}
 		}
+		bChanged |= Kept != Into.Subobjects.Num();
 		Into.Subobjects.SetNum(Kept);
+		if (bChanged)
+		{
+			Into.ChangedAt = ++ChangeCount;
+		}
 	}
 
 	// Connections closed this frame, freed once nothing refers to them.
@@ -1833,6 +1861,8 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 				}
 			}
 			Frame.Shared = &Impl->Shared[Frame.Id];
+			Frame.Shared->Frame = &Frame;
+			Frame.Shared->SeenFrame = Impl->FlushFrame;
 			Impl->TakeValues(*Actor, *Frame.Shared);
 		}
 		const double ServerTime = World->GetTimeSeconds();
@@ -1867,8 +1897,20 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 			// Actors that went away, or out of this connection's sight.
 			for (auto It = State.Channels.begin(); It != State.Channels.end();)
 			{
-				AActor* Actor = It->second.Actor.Get();
-				if (!Actor || Actor->IsActorBeingDestroyed() || !Actor->GetIsReplicated() || !IsRelevant(Actor, GetOwningConnection(Actor)))
+				// An actor replicated this frame is alive and replicated; only its relevance is left to see.
+				const auto SharedFound = Impl->Shared.find(It->first);
+				const FImpl::FActorFrame* Frame = SharedFound != Impl->Shared.end() && SharedFound->second.SeenFrame == Impl->FlushFrame ? SharedFound->second.Frame : nullptr;
+				bool bGone = false;
+				if (Frame)
+				{
+					bGone = !IsRelevant(Frame->Actor, Frame->OwningConnection);
+				}
+				else
+				{
+					AActor* Actor = It->second.Actor.Get();
+					bGone = !Actor || Actor->IsActorBeingDestroyed() || !Actor->GetIsReplicated() || !IsRelevant(Actor, GetOwningConnection(Actor));
+				}
+				if (bGone)
 				{
 					Payload.Reset();
 					NetWrite(Payload, It->first);
@@ -1941,8 +1983,15 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 
 				Properties.Reset();
 				int32 SubobjectsWritten = 0;
-				for (FImpl::FSharedSubobject& Sub : Frame.Shared->Subobjects)
+				FImpl::FSharedActor& SharedActor = *Frame.Shared;
+				const bool bUnchanged = Channel.bSynced && !Channel.bInitial && SharedActor.ChangedAt <= Channel.SyncedAt && Channel.bSyncedOwner == bOwner && Channel.SyncedRole == Header.Role;
+				bool bSynced = SharedActor.bUniqueNames;
+				for (FImpl::FSharedSubobject& Sub : SharedActor.Subobjects)
 				{
+					if (bUnchanged)
+					{
+						break;
+					}
 					const TArray<FLifetimeProperty>& Props = *Sub.Props;
 					UNetConnection::FState::FSubobjectShadow* Shadow = Channel.Subobjects.FindByPredicate([&](const auto& S) { return S.Name == Sub.Name; });
 					if (!Shadow)
@@ -1964,13 +2013,19 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 						std::shared_ptr<void>& Last = Shadow->Values[i];
 						// The same value object as the frame's means the frame's comparison already found
 						// it unchanged.
-						if (Last && (Last == Sub.Values[i] || Property.Access.Identical(Last.get(), Address)))
+						if (Last && Last == Sub.Values[i])
 						{
+							continue;
+						}
+						if (Last && Property.Access.Identical(Last.get(), Address))
+						{
+							bSynced = false;
 							continue;
 						}
 						const FNetValueSerializer* Serializer = Sub.Serializers[i] ? Sub.Serializers[i] : FindNetValueSerializer(Property.Access.Type);
 						if (!Serializer)
 						{
+							bSynced = false;
 							continue;
 						}
 						Values.WriteVarUInt(static_cast<uint64>(i));
@@ -1980,6 +2035,7 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 							// The frame's copy only compares equal; the shadow must be what was sent.
 							Sub.Values[i] = Property.Access.Clone(Address);
 							Sub.TakenAt[i] = Impl->FlushFrame;
+							SharedActor.ChangedAt = ++Impl->ChangeCount;
 						}
 						Last = Sub.Values[i];
 						++Count;
@@ -1991,6 +2047,13 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 						Properties.WriteBytes(Values.GetBuffer().data(), Values.Num());
 						++SubobjectsWritten;
 					}
+				}
+				if (!bUnchanged)
+				{
+					Channel.bSynced = bSynced;
+					Channel.SyncedAt = Impl->ChangeCount;
+					Channel.bSyncedOwner = bOwner;
+					Channel.SyncedRole = Header.Role;
 				}
 				Channel.bInitial = false;
 				if (!bSendHeader && SubobjectsWritten == 0)
@@ -2014,6 +2077,7 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 					// Sent again in full once it fits.
 					Channel.Subobjects.Reset();
 					Channel.bHeaderSent = false;
+					Channel.bSynced = false;
 					continue;
 				}
 				Append(EMessage::Update, Payload);
