@@ -1,7 +1,8 @@
 // The dedicated server's tick with 8 heroes joined over loopback and 200 awake enemies fighting them,
 // at 30 Hz on one thread. Only the host's tick is timed (the 8 joined copies run in the same process,
-// untimed). Counters: the whole tick and its network halves in ms, and loopback bytes per client per
-// second (both directions, so an upper bound of what replication sends).
+// untimed). Counters: the whole tick and its parts in ms (means, and medians as *_median_ms), what the
+// host's driver sent each client per second in KB (sent_KBps_per_client, exact), and loopback bytes per
+// client per second (both directions and the transport's own traffic, so an upper bound).
 //
 // The argument takes parts of the tick away, so that a part's cost is the full tick less the variant:
 // 0 everything, 1 without the enemies' own tick (seeking, behaviour, attacks), 2 without the combat
@@ -24,6 +25,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -103,6 +105,14 @@ void HostTick(benchmark::State& State)
 		}
 		return List;
 	};
+	auto BytesSentToClients = [&] {
+		uint64 Sum = 0;
+		for (const UNetConnection* Connection : Host->GetNetDriver()->ClientConnections)
+		{
+			Sum += Connection->GetBytesSent();
+		}
+		return Sum;
+	};
 	for (int32 Frame = 0; Frame < 3000 && HeroList().Num() < Heroes; ++Frame)
 	{
 		Host->Tick(Step);
@@ -158,7 +168,9 @@ void HostTick(benchmark::State& State)
 	UNetDriver* Driver = Host->GetNetDriver();
 	double Dispatch = 0.0, WorldTick = 0.0, Flush = 0.0;
 	int64 Ticks = 0;
+	TArray<double> TickTimes, DispatchTimes, WorldTimes, FlushTimes;
 	const long long BytesBefore = LoopbackBytes();
+	const uint64 SentBefore = BytesSentToClients();
 	using FClock = std::chrono::steady_clock;
 	for (auto _ : State)
 	{
@@ -176,9 +188,13 @@ void HostTick(benchmark::State& State)
 		FHttpModule::Get().Tick();
 		const double Seconds = std::chrono::duration<double>(T3 - T0).count();
 		State.SetIterationTime(Seconds);
-		Dispatch += std::chrono::duration<double, std::milli>(T1 - T0).count();
-		WorldTick += std::chrono::duration<double, std::milli>(T2 - T1).count();
-		Flush += std::chrono::duration<double, std::milli>(T3 - T2).count();
+		DispatchTimes.Add(std::chrono::duration<double, std::milli>(T1 - T0).count());
+		WorldTimes.Add(std::chrono::duration<double, std::milli>(T2 - T1).count());
+		FlushTimes.Add(std::chrono::duration<double, std::milli>(T3 - T2).count());
+		TickTimes.Add(Seconds * 1000.0);
+		Dispatch += DispatchTimes.Last();
+		WorldTick += WorldTimes.Last();
+		Flush += FlushTimes.Last();
 		++Ticks;
 		TickClients();
 	}
@@ -187,6 +203,15 @@ void HostTick(benchmark::State& State)
 	State.counters["receive_ms"] = Dispatch / Ticks;
 	State.counters["world_ms"] = WorldTick / Ticks;
 	State.counters["replicate_ms"] = Flush / Ticks;
+	auto Median = [](TArray<double>& Times) {
+		std::sort(Times.begin(), Times.end());
+		return Times.IsEmpty() ? 0.0 : Times[Times.Num() / 2];
+	};
+	State.counters["tick_median_ms"] = Median(TickTimes);
+	State.counters["receive_median_ms"] = Median(DispatchTimes);
+	State.counters["world_median_ms"] = Median(WorldTimes);
+	State.counters["replicate_median_ms"] = Median(FlushTimes);
+	State.counters["sent_KBps_per_client"] = static_cast<double>(BytesSentToClients() - SentBefore) / 1024.0 / Simulated / Heroes;
 	State.counters["lo_KBps_per_client"] = static_cast<double>(LoopbackBytes() - BytesBefore) / 1024.0 / Simulated / Heroes;
 	int32 Alive = 0;
 	for (TActorIterator<ARpgEnemyCharacter> It(World); It; ++It)

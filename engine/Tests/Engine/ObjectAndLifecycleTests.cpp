@@ -69,6 +69,11 @@ public:
 	int32 Health = 1;
 };
 
+class ASmallVictim : public AVictim
+{
+	GENERATED_BODY(ASmallVictim, AVictim)
+};
+
 AActor* Spawn(UWorld& World, UClass* Class, const char* Name)
 {
 	FActorSpawnParameters Params;
@@ -269,6 +274,47 @@ TEST(WorldTest, ActorIterationKeepsSpawnOrder)
 		++Count;
 	}
 	EXPECT_EQ(Count, 5);
+}
+
+TEST(WorldTest, ClassListsStayTheFullListFilteredByClass)
+{
+	FTestWorld World;
+	World->BeginPlay();
+	const UClass* Classes[] = {AVictim::StaticClass(), ASmallVictim::StaticClass(), ALifecycleActor::StaticClass(), AActor::StaticClass()};
+	auto Expect = [&](const char* What) {
+		for (const UClass* Class : Classes)
+		{
+			TArray<AActor*> Filtered;
+			for (AActor* Actor : World->GetActorListInternal())
+			{
+				if (Actor->IsA(Class))
+				{
+					Filtered.Add(Actor);
+				}
+			}
+			EXPECT_EQ(World->GetActorListOfClassInternal(Class), Filtered) << What << ": " << *Class->GetName();
+		}
+	};
+	Spawn(*World, AVictim::StaticClass(), "a");
+	Spawn(*World, ASmallVictim::StaticClass(), "b");
+	// Asked for before and after actors of its class exist.
+	EXPECT_EQ(World->GetActorListOfClassInternal(ASmallVictim::StaticClass()).Num(), 1);
+	Spawn(*World, ALifecycleActor::StaticClass(), "c");
+	Expect("first spawns");
+	AVictim* Deferred = World->SpawnActorDeferred<ASmallVictim>(ASmallVictim::StaticClass(), FTransform::Identity);
+	Expect("a spawn not finished yet");
+	Spawn(*World, AVictim::StaticClass(), "d");
+	World->FinishSpawningActor(Deferred, FTransform::Identity);
+	Expect("the deferred spawn finished after a later one");
+	TArray<AActor*> All = World->GetActorsInSpawnOrder();
+	All[1]->Destroy();
+	Expect("one destroyed");
+	Spawn(*World, ASmallVictim::StaticClass(), "b");
+	World.Tick();
+	Expect("a name used again after its actor went");
+	EXPECT_TRUE(World->GetActorListOfClassInternal(nullptr).IsEmpty());
+	World->CleanupWorld();
+	Expect("the world torn down");
 }
 
 TEST(WorldTest, NetModesAreNumberedAsTheGameReadsThem)

@@ -192,3 +192,57 @@ TEST(NetReplicationTest, TheOwnerMovesItsPawnWithinTheAllowedSpeed)
 	PumpFrames({&Host, &Owner, &Watcher}, 5);
 	EXPECT_FALSE(OnHost->GetActorLocation().ContainsNaN());
 }
+
+TEST(NetReplicationTest, EveryFramesValueReachesEachClientAndAQuietFrameSendsOnlyTheTime)
+{
+	const int32 Port = FreePort();
+	FNetCopy Host;
+	FNetCopy A;
+	FNetCopy B;
+	ASSERT_TRUE(StartSession(Port, Host, {&A, &B}));
+	ANetTestPawn* OnHost = HostPawnOf(Host, A);
+	ASSERT_NE(OnHost, nullptr);
+	PumpFrames({&Host, &A, &B}, 5);
+	ANetTestPawn* OnA = A.Find<ANetTestPawn>(OnHost);
+	ANetTestPawn* OnB = B.Find<ANetTestPawn>(OnHost);
+	ASSERT_NE(OnA, nullptr);
+	ASSERT_NE(OnB, nullptr);
+	OnA->Notified.Reset();
+	OnB->Notified.Reset();
+
+	// A value a frame, back to one sent before, and once the same twice: each frame's change is sent to
+	// every client, nothing for the frame without one.
+	for (const char* Title : {"Knight", "Mage", "Knight", "Knight", "Rogue", ""})
+	{
+		OnHost->Title = Title;
+		PumpFrames({&Host, &A, &B}, 1);
+	}
+	PumpFrames({&Host, &A, &B}, 5);
+	const TArray<FString> Expected = {"stats Knight -1 level 1", "stats Mage -1 level 1", "stats Knight -1 level 1", "stats Rogue -1 level 1", "stats  -1 level 1"};
+	EXPECT_EQ(OnA->Notified, Expected) << "the owner";
+	EXPECT_EQ(OnB->Notified, Expected) << "another client";
+
+	// Nothing changes: a client hears the server time (its type, length and a double) and nothing else.
+	TArray<uint64> Before;
+	for (const UNetConnection* Connection : Host.World()->GetNetDriver()->ClientConnections)
+	{
+		Before.Add(Connection->GetBytesSent());
+	}
+	constexpr int32 QuietFrames = 10;
+	PumpFrames({&Host, &A, &B}, QuietFrames);
+	const TArray<UNetConnection*>& Connections = Host.World()->GetNetDriver()->ClientConnections;
+	ASSERT_EQ(Connections.Num(), 2);
+	for (int32 i = 0; i < Connections.Num(); ++i)
+	{
+		EXPECT_EQ(Connections[i]->GetBytesSent() - Before[i], QuietFrames * (1 + 1 + sizeof(double))) << "connection " << i;
+	}
+
+	// A late joiner gets what is current, and the others still hear the next change.
+	FNetCopy Late;
+	Late.Join(Port);
+	ASSERT_TRUE(Pump({&Host, &A, &B, &Late}, [&] { return Late.IsJoined() && Late.Find<ANetTestPawn>(OnHost); }));
+	OnHost->Title = "Bard";
+	ASSERT_TRUE(Pump({&Host, &A, &B, &Late}, [&] { return Late.Find<ANetTestPawn>(OnHost)->Title == "Bard" && OnA->Title == "Bard" && OnB->Title == "Bard"; }));
+	EXPECT_EQ(OnA->Notified.Last(), "stats Bard -1 level 1");
+	EXPECT_EQ(OnB->Notified.Last(), "stats Bard -1 level 1");
+}

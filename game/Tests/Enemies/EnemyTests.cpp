@@ -2,9 +2,12 @@
 #include "Components/ProceduralMeshComponent.h"
 #include "EngineUtils.h"
 #include "Materials/MaterialInstanceDynamic.h"
+#include "Math/RandomStream.h"
 #include "RpgTelegraph.h"
 #include "RpgVocabulary.h"
 #include "UObject/WeakObjectPtr.h"
+
+#include <functional>
 
 namespace
 {
@@ -223,6 +226,125 @@ TEST(EnemyTargetTest, NearestLivingHeroStrictlyWithinSight)
 	Enemy->SightRange = 1500.0f;
 	EXPECT_EQ(Enemy->FindNearestPlayer(), nullptr);
 	(void)AtTheEdge;
+}
+
+namespace
+{
+// The search as it was first written: every actor of the world, in spawn order, the first of a tie.
+ARpgCombatCharacter* NearestByWalkingEveryActor(const ARpgEnemyCharacter* Enemy)
+{
+	ARpgCombatCharacter* Nearest = nullptr;
+	double NearestDistance = Enemy->SightRange;
+	for (AActor* Actor : Enemy->GetWorld()->GetActorListInternal())
+	{
+		ARpgPlayerCharacter* Hero = Cast<ARpgPlayerCharacter>(Actor);
+		if (!Hero || !IsValid(Hero) || Hero->IsActorBeingDestroyed() || Hero->Combat->bDead)
+		{
+			continue;
+		}
+		const double Distance = FVector::Dist2D(Enemy->GetActorLocation(), Hero->GetActorLocation());
+		if (Distance < NearestDistance)
+		{
+			Nearest = Hero;
+			NearestDistance = Distance;
+		}
+	}
+	return Nearest;
+}
+
+// Runs the test's step while the world ticks, so heroes come and go in the middle of a frame.
+class AEnemyTestStage : public AActor
+{
+	GENERATED_BODY(AEnemyTestStage, AActor)
+
+public:
+	AEnemyTestStage() { PrimaryActorTick.bCanEverTick = true; }
+	void Tick(float DeltaSeconds) override
+	{
+		if (Step)
+		{
+			Step();
+		}
+	}
+	std::function<void()> Step;
+};
+} // namespace
+
+TEST(EnemyTargetTest, HeroesComingAndGoingMidFrameAreFoundAsByWalkingEveryActor)
+{
+	FEnemyWorld World;
+	TArray<ARpgEnemyCharacter*> Enemies;
+	for (int32 i = 0; i < 3; ++i)
+	{
+		Enemies.Add(World.SpawnEnemy(MakeEnemy("wolf", RpgVocabulary::MeleeBrute), 3000.0 * i, 0.0));
+		ASSERT_NE(Enemies.Last(), nullptr);
+	}
+	AEnemyTestStage* Stage = World.World->SpawnActor<AEnemyTestStage>();
+	ASSERT_NE(Stage, nullptr);
+	// Heroes on rings around the first enemy, so that many are exactly as near as another.
+	FRandomStream Random(20240611);
+	TArray<AEnemyTestHero*> Heroes;
+	auto SpawnTiedHero = [&](bool bDeferred) {
+		const double Angle = 90.0 * Random.RandRange(0, 3);
+		const FVector At = FVector(500.0 * Random.RandRange(1, 3), 0.0, 0.0).RotateAngleAxis(Angle, FVector::UpVector) + FVector(0.0, 0.0, 96.0);
+		AEnemyTestHero* Hero = bDeferred ? World.World->SpawnActorDeferred<AEnemyTestHero>(AEnemyTestHero::StaticClass(), FTransform(At)) : World.SpawnHero(At.X, At.Y, At.Z);
+		ASSERT_NE(Hero, nullptr);
+		Heroes.Add(Hero);
+	};
+	int32 Checks = 0;
+	int32 Found = 0;
+	auto Check = [&](const char* What) {
+		for (ARpgEnemyCharacter* Enemy : Enemies)
+		{
+			ARpgCombatCharacter* Expected = NearestByWalkingEveryActor(Enemy);
+			EXPECT_EQ(Enemy->FindNearestPlayer(), Expected) << What << " (step " << Checks << ")";
+			Found += Expected != nullptr;
+		}
+		++Checks;
+	};
+	Stage->Step = [&] {
+		const int32 Action = Random.RandRange(0, 5);
+		AEnemyTestHero* Some = Heroes.IsEmpty() ? nullptr : Heroes[Random.RandRange(0, Heroes.Num() - 1)];
+		if (Action <= 1 || !Some)
+		{
+			SpawnTiedHero(Action == 1);
+			Check("a hero spawned this frame");
+		}
+		else if (Action == 2)
+		{
+			Some->Destroy();
+			Heroes.RemoveSingle(Some);
+			Check("a hero destroyed this frame");
+		}
+		else if (Action == 3)
+		{
+			if (!Some->Combat->bDead)
+			{
+				Some->Combat->Die(nullptr);
+			}
+			Check("a hero died");
+		}
+		else if (Action == 4)
+		{
+			if (Some->Combat->bDead)
+			{
+				Some->Combat->Revive();
+			}
+			Check("a hero revived");
+		}
+		else
+		{
+			// Destroyed and another spawned in its place within the same frame.
+			const FVector At = Some->GetActorLocation();
+			Some->Destroy();
+			Heroes.RemoveSingle(Some);
+			Heroes.Add(World.SpawnHero(At.X, At.Y, At.Z));
+			Check("a hero replaced within the frame");
+		}
+	};
+	World.Tick(Frame, 200);
+	Check("after the last frame");
+	EXPECT_GT(Found, Checks) << "the steps must keep heroes in sight";
 }
 
 TEST(EnemyMovementTest, ClosesInOrKeepsItsDistanceByBehaviour)

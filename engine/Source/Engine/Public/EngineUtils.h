@@ -12,9 +12,9 @@ public:
 	{
 		if (World)
 		{
-			for (AActor* Actor : World->GetActorListInternal())
+			for (AActor* Actor : World->GetActorListOfClassInternal(Class))
 			{
-				if (Actor && Actor->IsA(Class) && IsValid(Actor) && !Actor->IsActorBeingDestroyed())
+				if (Actor && IsValid(Actor) && !Actor->IsActorBeingDestroyed())
 				{
 					Actors.Add(TWeakObjectPtr<AActor>(Actor));
 				}

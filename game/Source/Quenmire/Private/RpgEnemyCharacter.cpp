@@ -227,10 +227,12 @@ ARpgCombatCharacter* ARpgEnemyCharacter::FindNearestPlayer() const
 {
 	ARpgCombatCharacter* Nearest = nullptr;
 	double NearestDistance = SightRange;
-	for (TActorIterator<ARpgCombatCharacter> It(GetWorld()); It; ++It)
+	// Heroes only: walking every fighter (or every actor) for each enemy each tick grows with the
+	// square of the enemies.
+	for (TActorIterator<ARpgPlayerCharacter> It(GetWorld()); It; ++It)
 	{
 		ARpgCombatCharacter* Candidate = *It;
-		if (!IsHero(Candidate) || Candidate->Combat->bDead)
+		if (Candidate->Combat->bDead)
 		{
 			continue;
 		}

@@ -262,6 +262,13 @@ AActor* UWorld::SpawnActor(UClass* Class, const FTransform* Transform, const FAc
 	}
 
 	Actors.Add(Actor);
+	for (const std::unique_ptr<FClassActors>& Entry : ActorsByClass)
+	{
+		if (Actor->IsA(Entry->Class))
+		{
+			Entry->Actors.Add(Actor);
+		}
+	}
 	if (!SpawnParameters.bDeferConstruction)
 	{
 		FinishSpawn(Actor);
@@ -320,6 +327,10 @@ bool UWorld::DestroyActor(AActor* Actor, bool bNetForce)
 		Component->MarkAsGarbage();
 	}
 	Actors.RemoveSingle(Actor);
+	for (const std::unique_ptr<FClassActors>& Entry : ActorsByClass)
+	{
+		Entry->Actors.RemoveSingle(Actor);
+	}
 	if (reinterpret_cast<UObject*>(AuthorityGameMode) == Actor)
 	{
 		AuthorityGameMode = nullptr;
@@ -371,6 +382,32 @@ TArray<AActor*> UWorld::GetActorsInSpawnOrder() const
 		}
 	}
 	return Out;
+}
+
+const TArray<AActor*>& UWorld::GetActorListOfClassInternal(const UClass* Class) const
+{
+	if (Class == AActor::StaticClass())
+	{
+		return Actors;
+	}
+	for (const std::unique_ptr<FClassActors>& Entry : ActorsByClass)
+	{
+		if (Entry->Class == Class)
+		{
+			return Entry->Actors;
+		}
+	}
+	auto Entry = std::make_unique<FClassActors>();
+	Entry->Class = Class;
+	for (AActor* Actor : Actors)
+	{
+		if (Actor->IsA(Class))
+		{
+			Entry->Actors.Add(Actor);
+		}
+	}
+	ActorsByClass.Add(std::move(Entry));
+	return ActorsByClass.Last()->Actors;
 }
 
 int32 UWorld::GetNumActors() const
@@ -586,6 +623,7 @@ void UWorld::CleanupWorld(EEndPlayReason::Type Reason)
 		DeferDelete(Actor);
 	}
 	Actors.Empty();
+	ActorsByClass.Empty();
 	AuthorityGameMode = nullptr;
 	GameState = nullptr;
 	FlushPendingDestroy();

@@ -64,27 +64,7 @@ void AppendMessage(FNetWriter& Packet, EMessage Type, const FNetWriter& Payload)
 	Packet.WriteBytes(Payload.GetBuffer().data(), Payload.Num());
 }
 
-bool SendBytes(ENetPeer* Peer, const std::vector<uint8>& Bytes, bool bReliable)
-{
-	if (!Peer || Bytes.empty())
-	{
-		return false;
-	}
-	ENetPacket* Packet = enet_packet_create(Bytes.data(), Bytes.size(), bReliable ? ENET_PACKET_FLAG_RELIABLE : 0);
-	if (!Packet)
-	{
-		return false;
-	}
-	if (enet_peer_send(Peer, bReliable ? ReliableChannel : UnreliableChannel, Packet) < 0)
-	{
-		if (Packet->referenceCount == 0)
-		{
-			enet_packet_destroy(Packet);
-		}
-		return false;
-	}
-	return true;
-}
+bool SendBytes(ENetPeer* Peer, const std::vector<uint8>& Bytes, bool bReliable);
 
 // Forgets the peer at once (a disconnect is sent once, unacknowledged), freeing its slot even when it
 // would never answer.
@@ -229,6 +209,7 @@ struct UNetConnection::FState
 	double PendingSince = 0.0;
 	FString Options;
 	FUniqueNetIdRepl UniqueId;
+	uint64 BytesSent = 0;
 
 	struct FSubobjectShadow
 	{
@@ -243,6 +224,12 @@ struct UNetConnection::FState
 		bool bHeaderSent = false;
 		bool bInitial = true;
 		TArray<FSubobjectShadow> Subobjects;
+		// After the last comparison every property this connection may be sent shared the frame's value
+		// object; then, until the actor's values change again, there is nothing to compare.
+		bool bSynced = false;
+		uint64 SyncedAt = 0;
+		bool bSyncedOwner = false;
+		uint8 SyncedRole = 0;
 		// The owner's own pawn: where the owner has it, as far as the host knows.
 		bool bClientKnown = false;
 		bool bForceMovement = false;
@@ -264,6 +251,32 @@ struct UNetConnection::FState
 
 namespace
 {
+bool SendBytes(ENetPeer* Peer, const std::vector<uint8>& Bytes, bool bReliable)
+{
+	if (!Peer || Bytes.empty())
+	{
+		return false;
+	}
+	ENetPacket* Packet = enet_packet_create(Bytes.data(), Bytes.size(), bReliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+	if (!Packet)
+	{
+		return false;
+	}
+	if (enet_peer_send(Peer, bReliable ? ReliableChannel : UnreliableChannel, Packet) < 0)
+	{
+		if (Packet->referenceCount == 0)
+		{
+			enet_packet_destroy(Packet);
+		}
+		return false;
+	}
+	if (UNetConnection* Connection = static_cast<UNetConnection*>(Peer->data))
+	{
+		Connection->GetState().BytesSent += Bytes.size();
+	}
+	return true;
+}
+
 // Whether a reliable fragmented packet that starts at StartSequence is already waiting (its room made).
 bool IsFragmentedPacketWaiting(const ENetChannel& Channel, enet_uint16 StartSequence)
 {
@@ -411,6 +424,11 @@ void UNetConnection::Close(const FString& Reason)
 	}
 }
 
+uint64 UNetConnection::GetBytesSent() const
+{
+	return State->BytesSent;
+}
+
 void UNetConnection::SendRawPacket(const TArray<uint8>& Bytes, bool bReliable)
 {
 	if (State->bClosed || !State->Peer || Bytes.IsEmpty())
@@ -450,6 +468,112 @@ struct UNetDriver::FImpl
 		bool operator==(const FSentMove&) const = default;
 	};
 	std::unordered_map<uint32, FSentMove> SentMoves;
+	// Host: the values of one object's replicated properties as of this frame, compared once per frame
+	// so that each connection compares only what changed. A value object is replaced, never changed,
+	// so a connection's shadow may share it.
+	struct FSharedSubobject
+	{
+		FName Name;
+		const TArray<FLifetimeProperty>* Props = nullptr;
+		TArray<const FNetValueSerializer*> Serializers;
+		TArray<const void*> Addresses;
+		TArray<std::shared_ptr<void>> Values;
+		// The frame each value was copied from the object.
+		TArray<uint64> TakenAt;
+	};
+	struct FActorFrame;
+	struct FSharedActor
+	{
+		TArray<FSharedSubobject> Subobjects;
+		// The count of ChangeCount when a value object or the list of objects last changed.
+		uint64 ChangedAt = 0;
+		bool bUniqueNames = true;
+		// This frame's entry, when the actor is replicated this frame (SeenFrame == FlushFrame).
+		const FActorFrame* Frame = nullptr;
+		uint64 SeenFrame = 0;
+	};
+	std::unordered_map<uint32, FSharedActor> Shared;
+	uint64 FlushFrame = 0;
+	// Grows with every change of a shared value object.
+	uint64 ChangeCount = 0;
+	struct FActorFrame
+	{
+		AActor* Actor = nullptr;
+		uint32 Id = 0;
+		UNetConnection* OwningConnection = nullptr;
+		bool bPawn = false;
+		bool bAutonomousWhenOwned = false;
+		// Everything but the role, which depends on the connection.
+		FRepHeader Header;
+		FSharedActor* Shared = nullptr;
+	};
+	// This frame's replicated actors in spawn order, and writers kept to spare allocations.
+	TArray<FActorFrame> Frames;
+	FNetWriter PropertiesScratch;
+	FNetWriter ValuesScratch;
+	FNetWriter PayloadScratch;
+
+	void TakeValues(AActor& Actor, FSharedActor& Into)
+	{
+		int32 Kept = 0;
+		bool bChanged = false;
+		Into.bUniqueNames = true;
+		for (const TPair<FName, UObject*>& Sub : GetReplicatedSubobjects(&Actor))
+		{
+			UObject& Object = *Sub.Value;
+			const TArray<FLifetimeProperty>& Props = Object.GetClass()->GetReplicatedProperties(Object);
+			if (Props.IsEmpty())
+			{
+				continue;
+			}
+			int32 Index = Kept;
+			while (Index < Into.Subobjects.Num() && !(Into.Subobjects[Index].Name == Sub.Key && Into.Subobjects[Index].Props == &Props))
+			{
+				++Index;
+			}
+			for (int32 Earlier = 0; Earlier < Kept; ++Earlier)
+			{
+				Into.bUniqueNames &= !(Into.Subobjects[Earlier].Name == Sub.Key);
+			}
+			bChanged |= Index != Kept;
+			if (Index == Into.Subobjects.Num())
+			{
+				FSharedSubobject& Added = Into.Subobjects.AddDefaulted_GetRef();
+				Added.Name = Sub.Key;
+				Added.Props = &Props;
+				for (const FLifetimeProperty& Property : Props)
+				{
+					Added.Serializers.Add(FindNetValueSerializer(Property.Access.Type));
+				}
+				Added.Addresses.SetNum(Props.Num());
+				Added.Values.SetNum(Props.Num());
+				Added.TakenAt.SetNum(Props.Num());
+			}
+			if (Index != Kept)
+			{
+				std::swap(Into.Subobjects[Index], Into.Subobjects[Kept]);
+			}
+			FSharedSubobject& Shared = Into.Subobjects[Kept++];
+			for (int32 i = 0; i < Props.Num(); ++i)
+			{
+				const void* Address = Props[i].Access.Address(Object);
+				Shared.Addresses[i] = Address;
+				if (!Shared.Values[i] || !Props[i].Access.Identical(Shared.Values[i].get(), Address))
+				{
+					Shared.Values[i] = Props[i].Access.Clone(Address);
+					Shared.TakenAt[i] = FlushFrame;
+					bChanged = true;
+				}
+			}
+		}
+		bChanged |= Kept != Into.Subobjects.Num();
+		Into.Subobjects.SetNum(Kept);
+		if (bChanged)
+		{
+			Into.ChangedAt = ++ChangeCount;
+		}
+	}
+
 	// Connections closed this frame, freed once nothing refers to them.
 	TArray<UNetConnection*> Closed;
 	// Seconds of ticks since the driver started.
@@ -510,6 +634,10 @@ struct UNetDriver::FImpl
 
 UNetDriver::UNetDriver() : Impl(std::make_unique<FImpl>())
 {
+	// Object references in what they write are this driver's ids.
+	Impl->PropertiesScratch = FNetWriter(this);
+	Impl->ValuesScratch = FNetWriter(this);
+	Impl->PayloadScratch = FNetWriter(this);
 }
 
 UNetDriver::~UNetDriver()
@@ -1669,21 +1797,78 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 				++It;
 			}
 		}
-		TArray<AActor*> Replicated;
+		for (auto It = Impl->Shared.begin(); It != Impl->Shared.end();)
+		{
+			It = Impl->Actors.contains(It->first) ? std::next(It) : Impl->Shared.erase(It);
+		}
+		++Impl->FlushFrame;
+		TArray<FImpl::FActorFrame>& Frames = Impl->Frames;
+		Frames.Reset();
 		for (AActor* Actor : World->GetActorsInSpawnOrder())
 		{
 			if (Actor->GetIsReplicated() && !Actor->IsActorBeingDestroyed())
 			{
-				if (GetNetIdForActor(Actor) == 0)
+				uint32 Id = GetNetIdForActor(Actor);
+				if (Id == 0)
 				{
-					const uint32 Id = Impl->NextId++;
+					Id = Impl->NextId++;
 					Impl->Actors[Id] = Actor;
 					Impl->Ids[Actor] = Id;
 				}
-				Replicated.Add(Actor);
+				FImpl::FActorFrame& Frame = Frames.AddDefaulted_GetRef();
+				Frame.Actor = Actor;
+				Frame.Id = Id;
 			}
 		}
+		bool bAnyoneToSend = false;
+		for (UNetConnection* Connection : ClientConnections)
+		{
+			bAnyoneToSend |= !Connection->IsClosed() && Connection->GetState().bLoggedIn && Connection->GetState().Peer;
+		}
+		// What every connection's comparison needs of an actor, gathered once per frame: the owner, the
+		// header but for the role, and the values of its replicated properties.
+		for (FImpl::FActorFrame& Frame : Frames)
+		{
+			if (!bAnyoneToSend)
+			{
+				break;
+			}
+			AActor* Actor = Frame.Actor;
+			Frame.OwningConnection = GetOwningConnection(Actor);
+			Frame.bPawn = Actor->IsA<APawn>();
+			Frame.bAutonomousWhenOwned = Frame.bPawn || Actor->IsA<AController>();
+			FRepHeader& Header = Frame.Header;
+			Header.Owner = GetNetIdForActor(Actor->GetOwner());
+			if (const APawn* Pawn = Cast<APawn>(Actor))
+			{
+				Header.Link = GetNetIdForActor(Pawn->GetController());
+				Header.PlayerState = GetNetIdForActor(Pawn->GetPlayerState());
+			}
+			else if (const AController* Controller = Cast<AController>(Actor))
+			{
+				Header.Link = GetNetIdForActor(Controller->GetPawn());
+				Header.PlayerState = GetNetIdForActor(Controller->PlayerState);
+			}
+			Header.bHidden = Actor->IsHidden();
+			Header.bMovement = Actor->IsReplicatingMovement();
+			if (Header.bMovement)
+			{
+				Header.Location = Actor->GetActorLocation();
+				Header.Rotation = Actor->GetActorRotation();
+				if (const APawn* Pawn = Cast<APawn>(Actor))
+				{
+					Header.Velocity = Pawn->GetVelocity();
+				}
+			}
+			Frame.Shared = &Impl->Shared[Frame.Id];
+			Frame.Shared->Frame = &Frame;
+			Frame.Shared->SeenFrame = Impl->FlushFrame;
+			Impl->TakeValues(*Actor, *Frame.Shared);
+		}
 		const double ServerTime = World->GetTimeSeconds();
+		FNetWriter& Properties = Impl->PropertiesScratch;
+		FNetWriter& Values = Impl->ValuesScratch;
+		FNetWriter& Payload = Impl->PayloadScratch;
 		for (UNetConnection* Connection : ClientConnections)
 		{
 			UNetConnection::FState& State = Connection->GetState();
@@ -1694,29 +1879,40 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 			}
 			TArray<std::vector<uint8>> Packets;
 			FNetWriter Packet;
-			auto Append = [&](EMessage Type, const FNetWriter& Payload) {
-				if (Packet.Num() + Payload.Num() > PacketSplitBytes && Packet.Num() > 0)
+			auto Append = [&](EMessage Type, const FNetWriter& Message) {
+				if (Packet.Num() + Message.Num() > PacketSplitBytes && Packet.Num() > 0)
 				{
 					Packets.Add(std::move(Packet.GetBuffer()));
 					Packet = FNetWriter();
 				}
-				AppendMessage(Packet, Type, Payload);
+				AppendMessage(Packet, Type, Message);
 			};
-			auto IsRelevant = [&](AActor* Actor) {
-				return Actor->bAlwaysRelevant || !Actor->bOnlyRelevantToOwner || GetOwningConnection(Actor) == Connection;
+			auto IsRelevant = [&](AActor* Actor, UNetConnection* OwningConnection) {
+				return Actor->bAlwaysRelevant || !Actor->bOnlyRelevantToOwner || OwningConnection == Connection;
 			};
-			auto RoleFor = [&](AActor* Actor) {
-				const bool bOwned = GetOwningConnection(Actor) == Connection;
-				return bOwned && (Actor->IsA<APawn>() || Actor->IsA<AController>()) ? ROLE_AutonomousProxy : ROLE_SimulatedProxy;
+			auto RoleFor = [&](const FImpl::FActorFrame& Frame) {
+				return Frame.OwningConnection == Connection && Frame.bAutonomousWhenOwned ? ROLE_AutonomousProxy : ROLE_SimulatedProxy;
 			};
 
 			// Actors that went away, or out of this connection's sight.
 			for (auto It = State.Channels.begin(); It != State.Channels.end();)
 			{
-				AActor* Actor = It->second.Actor.Get();
-				if (!Actor || Actor->IsActorBeingDestroyed() || !Actor->GetIsReplicated() || !IsRelevant(Actor))
+				// An actor replicated this frame is alive and replicated; only its relevance is left to see.
+				const auto SharedFound = Impl->Shared.find(It->first);
+				const FImpl::FActorFrame* Frame = SharedFound != Impl->Shared.end() && SharedFound->second.SeenFrame == Impl->FlushFrame ? SharedFound->second.Frame : nullptr;
+				bool bGone = false;
+				if (Frame)
 				{
-					FNetWriter Payload;
+					bGone = !IsRelevant(Frame->Actor, Frame->OwningConnection);
+				}
+				else
+				{
+					AActor* Actor = It->second.Actor.Get();
+					bGone = !Actor || Actor->IsActorBeingDestroyed() || !Actor->GetIsReplicated() || !IsRelevant(Actor, GetOwningConnection(Actor));
+				}
+				if (bGone)
+				{
+					Payload.Reset();
 					NetWrite(Payload, It->first);
 					Append(EMessage::Destroy, Payload);
 					It = State.Channels.erase(It);
@@ -1727,60 +1923,47 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 				}
 			}
 			// New actors first, so that references between them resolve within the frame.
-			for (AActor* Actor : Replicated)
+			for (const FImpl::FActorFrame& Frame : Frames)
 			{
-				const uint32 Id = GetNetIdForActor(Actor);
-				if (State.Channels.contains(Id) || !IsRelevant(Actor))
+				AActor* Actor = Frame.Actor;
+				if (State.Channels.contains(Frame.Id) || !IsRelevant(Actor, Frame.OwningConnection))
 				{
 					continue;
 				}
-				FNetWriter Payload;
-				NetWrite(Payload, Id);
+				Payload.Reset();
+				NetWrite(Payload, Frame.Id);
 				NetWrite(Payload, Actor->GetClass()->GetName());
 				NetWrite(Payload, Actor->GetFName());
 				NetWrite(Payload, Actor->bPlacedInWorld);
-				NetWrite(Payload, static_cast<uint8>(RoleFor(Actor)));
+				NetWrite(Payload, static_cast<uint8>(RoleFor(Frame)));
 				NetWrite(Payload, Actor->GetActorLocation());
 				NetWrite(Payload, Actor->GetActorRotation());
 				Append(EMessage::Spawn, Payload);
 				UNetConnection::FState::FActorChannel Channel;
 				Channel.Actor = Actor;
-				State.Channels.emplace(Id, std::move(Channel));
+				State.Channels.emplace(Frame.Id, std::move(Channel));
 			}
 			// Changed values only, against what this connection was last sent.
-			for (AActor* Actor : Replicated)
+			for (const FImpl::FActorFrame& Frame : Frames)
 			{
-				const uint32 Id = GetNetIdForActor(Actor);
+				AActor* Actor = Frame.Actor;
+				const uint32 Id = Frame.Id;
 				auto Found = State.Channels.find(Id);
 				if (Found == State.Channels.end())
 				{
 					continue;
 				}
 				UNetConnection::FState::FActorChannel& Channel = Found->second;
-				const bool bOwner = GetOwningConnection(Actor) == Connection;
-				FRepHeader Header;
-				Header.Role = static_cast<uint8>(RoleFor(Actor));
-				Header.Owner = GetNetIdForActor(Actor->GetOwner());
-				if (const APawn* Pawn = Cast<APawn>(Actor))
-				{
-					Header.Link = GetNetIdForActor(Pawn->GetController());
-					Header.PlayerState = GetNetIdForActor(Pawn->GetPlayerState());
-				}
-				else if (const AController* Controller = Cast<AController>(Actor))
-				{
-					Header.Link = GetNetIdForActor(Controller->GetPawn());
-					Header.PlayerState = GetNetIdForActor(Controller->PlayerState);
-				}
-				Header.bHidden = Actor->IsHidden();
-				Header.bMovement = Actor->IsReplicatingMovement();
+				const bool bOwner = Frame.OwningConnection == Connection;
+				FRepHeader Header = Frame.Header;
+				Header.Role = static_cast<uint8>(RoleFor(Frame));
 				bool bForceHeader = false;
-				if (Header.bMovement && Header.Role == ROLE_AutonomousProxy && Actor->IsA<APawn>())
+				if (Header.bMovement && Header.Role == ROLE_AutonomousProxy && Frame.bPawn)
 				{
 					// The owner moves this pawn itself: it hears where the host has it only when the host
 					// moved it or refused a move.
-					const FVector Here = Actor->GetActorLocation();
+					const FVector Here = Frame.Header.Location;
 					const bool bDeviates = Channel.bForceMovement || !Channel.bClientKnown || FVector::Dist(Here, Channel.ClientKnownLocation) > MoveTolerance;
-					Header.bMovement = bDeviates;
 					bForceHeader = bDeviates;
 					if (bDeviates)
 					{
@@ -1788,36 +1971,36 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 						Channel.bClientKnown = true;
 						Channel.bForceMovement = false;
 					}
-				}
-				if (Header.bMovement)
-				{
-					Header.Location = Actor->GetActorLocation();
-					Header.Rotation = Actor->GetActorRotation();
-					if (const APawn* Pawn = Cast<APawn>(Actor))
+					else
 					{
-						Header.Velocity = Pawn->GetVelocity();
+						Header.bMovement = false;
+						Header.Location = FVector();
+						Header.Rotation = FRotator();
+						Header.Velocity = FVector();
 					}
 				}
 				const bool bSendHeader = bForceHeader || !Channel.bHeaderSent || !(Header == Channel.Header);
 
-				FNetWriter Properties(this);
+				Properties.Reset();
 				int32 SubobjectsWritten = 0;
-				for (const TPair<FName, UObject*>& Sub : GetReplicatedSubobjects(Actor))
+				FImpl::FSharedActor& SharedActor = *Frame.Shared;
+				const bool bUnchanged = Channel.bSynced && !Channel.bInitial && SharedActor.ChangedAt <= Channel.SyncedAt && Channel.bSyncedOwner == bOwner && Channel.SyncedRole == Header.Role;
+				bool bSynced = SharedActor.bUniqueNames;
+				for (FImpl::FSharedSubobject& Sub : SharedActor.Subobjects)
 				{
-					UObject* Object = Sub.Value;
-					const TArray<FLifetimeProperty>& Props = Object->GetClass()->GetReplicatedProperties(*Object);
-					if (Props.IsEmpty())
+					if (bUnchanged)
 					{
-						continue;
+						break;
 					}
-					UNetConnection::FState::FSubobjectShadow* Shadow = Channel.Subobjects.FindByPredicate([&](const auto& S) { return S.Name == Sub.Key; });
+					const TArray<FLifetimeProperty>& Props = *Sub.Props;
+					UNetConnection::FState::FSubobjectShadow* Shadow = Channel.Subobjects.FindByPredicate([&](const auto& S) { return S.Name == Sub.Name; });
 					if (!Shadow)
 					{
-						Channel.Subobjects.Add(UNetConnection::FState::FSubobjectShadow{Sub.Key, {}});
+						Channel.Subobjects.Add(UNetConnection::FState::FSubobjectShadow{Sub.Name, {}});
 						Shadow = &Channel.Subobjects.Last();
 					}
 					Shadow->Values.SetNum(Props.Num());
-					FNetWriter Values(this);
+					Values.Reset();
 					int32 Count = 0;
 					for (int32 i = 0; i < Props.Num(); ++i)
 					{
@@ -1826,36 +2009,58 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 						{
 							continue;
 						}
-						const void* Address = Property.Access.Address(*Object);
+						const void* Address = Sub.Addresses[i];
 						std::shared_ptr<void>& Last = Shadow->Values[i];
-						if (Last && Property.Access.Identical(Last.get(), Address))
+						// The same value object as the frame's means the frame's comparison already found
+						// it unchanged.
+						if (Last && Last == Sub.Values[i])
 						{
 							continue;
 						}
-						const FNetValueSerializer* Serializer = FindNetValueSerializer(Property.Access.Type);
+						if (Last && Property.Access.Identical(Last.get(), Address))
+						{
+							bSynced = false;
+							continue;
+						}
+						const FNetValueSerializer* Serializer = Sub.Serializers[i] ? Sub.Serializers[i] : FindNetValueSerializer(Property.Access.Type);
 						if (!Serializer)
 						{
+							bSynced = false;
 							continue;
 						}
 						Values.WriteVarUInt(static_cast<uint64>(i));
 						Serializer->Write(Values, Address);
-						Last = Property.Access.Clone(Address);
+						if (Sub.TakenAt[i] != Impl->FlushFrame)
+						{
+							// The frame's copy only compares equal; the shadow must be what was sent.
+							Sub.Values[i] = Property.Access.Clone(Address);
+							Sub.TakenAt[i] = Impl->FlushFrame;
+							SharedActor.ChangedAt = ++Impl->ChangeCount;
+						}
+						Last = Sub.Values[i];
 						++Count;
 					}
 					if (Count > 0)
 					{
-						NetWrite(Properties, Sub.Key);
+						NetWrite(Properties, Sub.Name);
 						Properties.WriteVarUInt(static_cast<uint64>(Count));
 						Properties.WriteBytes(Values.GetBuffer().data(), Values.Num());
 						++SubobjectsWritten;
 					}
+				}
+				if (!bUnchanged)
+				{
+					Channel.bSynced = bSynced;
+					Channel.SyncedAt = Impl->ChangeCount;
+					Channel.bSyncedOwner = bOwner;
+					Channel.SyncedRole = Header.Role;
 				}
 				Channel.bInitial = false;
 				if (!bSendHeader && SubobjectsWritten == 0)
 				{
 					continue;
 				}
-				FNetWriter Payload(this);
+				Payload.Reset();
 				NetWrite(Payload, Id);
 				NetWrite(Payload, bSendHeader);
 				if (bSendHeader)
@@ -1872,6 +2077,7 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 					// Sent again in full once it fits.
 					Channel.Subobjects.Reset();
 					Channel.bHeaderSent = false;
+					Channel.bSynced = false;
 					continue;
 				}
 				Append(EMessage::Update, Payload);

@@ -133,6 +133,11 @@ public:
 	// Every actor in spawn order, destroyed ones left out.
 	TArray<AActor*> GetActorsInSpawnOrder() const;
 	const TArray<AActor*>& GetActorListInternal() const { return Actors; }
+	// The actors of Class and its subclasses in spawn order, as GetActorListInternal filtered by class
+	// (destroyed ones are already gone; the caller skips those not valid). Kept up to date as actors
+	// spawn and go from the first time a class is asked for, so a search run by every enemy every tick
+	// doesn't walk every actor.
+	const TArray<AActor*>& GetActorListOfClassInternal(const UClass* Class) const;
 	int32 GetNumActors() const;
 
 	// The game mode lives only where the game has authority (null on clients).
@@ -229,6 +234,13 @@ private:
 	std::unique_ptr<FPhysicsScene> PhysicsScene;
 	std::unique_ptr<FDebugDrawList> DebugDraw;
 	TArray<AActor*> Actors;
+	struct FClassActors
+	{
+		const UClass* Class = nullptr;
+		TArray<AActor*> Actors;
+	};
+	// Each list stays where it is while more are added (callers hold references).
+	mutable TArray<std::unique_ptr<FClassActors>> ActorsByClass;
 	// Scratch lists of the frame being ticked, kept to spare allocations.
 	TArray<AActor*> TickActors;
 	TArray<UActorComponent*> ComponentScratch;

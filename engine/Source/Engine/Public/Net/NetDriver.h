@@ -53,6 +53,9 @@ public:
 	void Close(const FString& Reason = FString());
 	// Sends bytes exactly as given, outside the protocol (for tests of a hostile peer).
 	void SendRawPacket(const TArray<uint8>& Bytes, bool bReliable);
+	// What this end has handed to the transport for the other end since the link began: the packets'
+	// bytes, without the transport's own headers, acknowledgements and resends.
+	uint64 GetBytesSent() const;
 
 	struct FState;
 	FState& GetState() const { return *State; }

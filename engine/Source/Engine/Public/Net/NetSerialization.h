@@ -90,6 +90,8 @@ public:
 		WriteBytes(Text.data(), Text.size());
 	}
 
+	// Empties the writer, keeping its room.
+	void Reset() { Buffer.clear(); }
 	const std::vector<uint8>& GetBuffer() const { return Buffer; }
 	std::vector<uint8>& GetBuffer() { return Buffer; }
 	size_t Num() const { return Buffer.size(); }
