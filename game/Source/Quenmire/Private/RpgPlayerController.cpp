@@ -7,6 +7,7 @@
 #include "GameFramework/PlayerState.h"
 #include "Internationalization/Text.h"
 #include "Kismet/GameplayStatics.h"
+#include "Misc/App.h"
 #include "Misc/CommandLine.h"
 #include "Net/UnrealNetwork.h"
 #include "Quenmire.h"
@@ -16,6 +17,7 @@
 #include "RpgGameMode.h"
 #include "RpgGameState.h"
 #include "RpgHUD.h"
+#include "RpgLiveCamera.h"
 #include "RpgPackSubsystem.h"
 #include "RpgPlayerCharacter.h"
 #include "RpgQuestComponent.h"
@@ -389,12 +391,30 @@ void ARpgPlayerController::PlayerTick(float DeltaTime)
 	};
 	KeepOrDrop(Target);
 	KeepOrDrop(DefensiveTarget);
-	if (P && GS->bWorldBuilt && !GS->bArena)
+	if (GS->bWorldBuilt && !GS->bArena && (P || LiveCamera))
 	{
 		if (URpgSound* Sound = URpgSound::Get(this))
 		{
-			Sound->SwitchMusic(GS->MusicIdAt(LocationOf(P)));
+			Sound->SwitchMusic(GS->MusicIdAt(P ? LocationOf(P) : LiveCamera->FocusPoint));
 		}
+	}
+}
+
+void ARpgPlayerController::StartLiveCamera()
+{
+	UWorld* World = GetWorld();
+	if (LiveCamera || !IsLocalController() || !World)
+	{
+		return;
+	}
+	// No save claim here: a camera window started first would push the player's own copy on this PC
+	// onto a "_copy" save, and the camera has no hero to save.
+	LiveCamera = World->SpawnActor<ARpgLiveCamera>(FVector::ZeroVector, FRotator::ZeroRotator);
+	if (LiveCamera)
+	{
+		bAutoManageActiveCameraTarget = false;
+		SetViewTarget(LiveCamera);
+		FApp::SetUnfocusedVolumeMultiplier(1.0f);
 	}
 }
 

@@ -64,6 +64,7 @@ public:
 	TArray<FJournalLine> BuildJournalLines(const ARpgPlayerCharacter* Hero, float PanelWidth) const;
 
 private:
+	friend void DrawLiveOverlay(ARpgHUD* HUD, const ARpgPlayerController* PC, const ARpgGameState* GS, float W, float H);
 	// Registers a clickable rectangle; true when the mouse lies strictly inside it.
 	bool AddButton(FName Name, double Left, double Top, double Width, double Height);
 	void DrawEnemyFrame(const ARpgPlayerController* PC);
