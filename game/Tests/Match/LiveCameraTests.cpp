@@ -1,3 +1,4 @@
+#include "Engine/Canvas.h"
 #include "GameFramework/PlayerState.h"
 #include "HAL/FileManager.h"
 #include "MatchNetSession.h"
@@ -5,6 +6,8 @@
 #include "Misc/FileHelper.h"
 #include "RpgCombatComponent.h"
 #include "RpgEnemyCharacter.h"
+#include "RpgHUD.h"
+#include "RpgNpcCharacter.h"
 #include "RpgLiveCamera.h"
 
 #include <filesystem>
@@ -78,6 +81,83 @@ TEST(LiveCameraTest, ALiveCameraWindowWatchesInsteadOfPlaying)
 	EXPECT_TRUE(Window.Camera()->bHasShot);
 	// The camera has no hero to save: the player's own copy on this PC keeps the plain save name.
 	EXPECT_EQ(FPaths::GetCleanFilename(SaveFilePath(Window.World(), Window.Pack().Manifest.PackId)), Window.Pack().Manifest.PackId.ToString() + ".json");
+}
+
+TEST(LiveCameraTest, TheWindowShowsTheLiveOverlayAndItsMenuButNoHeroControls)
+{
+	FLiveCameraWindow Window;
+	ARpgPlayerController* PC = Window.Controller();
+	ASSERT_TRUE(Window.Camera());
+	Window.Tick(0.5);
+	auto Texts = [&] {
+		UCanvas Canvas;
+		Canvas.Init(1280, 720);
+		Window.GameInstance->DrawHUD(Canvas);
+		TArray<FString> Out;
+		for (const FCanvasItem& Item : Canvas.GetItems())
+		{
+			if (!Item.Text.IsEmpty())
+			{
+				Out.Add(Item.Text);
+			}
+		}
+		return Out;
+	};
+	const TArray<FString> Shown = Texts();
+	EXPECT_TRUE(Shown.Contains("LIVE"));
+	EXPECT_TRUE(Shown.Contains(Window.Pack().World.Title));
+	EXPECT_TRUE(Shown.Contains(Window.Camera()->Caption));
+	EXPECT_TRUE(Shown.Contains("Live camera: it tours the world by itself. Space cuts to the next shot."));
+	EXPECT_FALSE(Shown.ContainsByPredicate([](const FString& Text) { return Text.Contains("change class"); }));
+
+	// Chat and the Options key do nothing here; Escape's menu is drawn over the overlay so that Quit can be clicked.
+	PC->OnChat();
+	EXPECT_FALSE(PC->ChatLine.IsValid());
+	PC->OpenOptions();
+	EXPECT_EQ(PC->GetHUD<ARpgHUD>()->OpenPanel, 0);
+	PC->OpenMenu();
+	EXPECT_EQ(PC->GetHUD<ARpgHUD>()->OpenPanel, 4);
+	const TArray<FString> WithMenu = Texts();
+	EXPECT_TRUE(WithMenu.Contains("LIVE"));
+	EXPECT_TRUE(WithMenu.Contains("Quit game"));
+	EXPECT_EQ(PC->GetHUD<ARpgHUD>()->ButtonHitBoxes.Num(), 4);
+
+	// The jump key cuts to another shot at once.
+	const FString Before = Window.Camera()->Shot.Key;
+	PC->ClosePanels();
+	PC->OnJump();
+	EXPECT_NE(Window.Camera()->Shot.Key, Before);
+}
+
+TEST(LiveCameraTest, ACutWhenEveryCandidateHasTheCurrentKeyShowsOneOfThem)
+{
+	FLiveCameraWindow Window;
+	ARpgLiveCamera* Camera = Window.Camera();
+	ASSERT_TRUE(Camera);
+	for (ARpgNpcCharacter* Npc : Window.All<ARpgNpcCharacter>())
+	{
+		Npc->Destroy();
+	}
+	for (ARpgEnemyCharacter* Enemy : Window.All<ARpgEnemyCharacter>())
+	{
+		Enemy->Destroy();
+	}
+	// Two places that share one name, and nothing else to show.
+	FRpgWorldLayout& Layout = Window.GameState()->Layout;
+	Layout.Towns.SetNum(2);
+	Layout.Towns[1].Name = Layout.Towns[0].Name;
+	Layout.Towns[1].Location = Layout.Towns[0].Location + FVector(5000.0, 0.0, 0.0);
+	Layout.Landmarks.Empty();
+	Layout.Sites.Empty();
+	Layout.Camps.Empty();
+	const TArray<FRpgLiveShot> Shots = ShotsOf(*Camera);
+	ASSERT_EQ(Shots.Num(), 2);
+	Show(*Camera, Shots[0]);
+	Camera->NextShot();
+	// The cut happened: a new shot of 20 to 35 seconds began.
+	EXPECT_LE(Camera->ShotEnd, Camera->GetWorld()->GetTimeSeconds() + 35.0);
+	EXPECT_EQ(Camera->Shot.Key, Shots[0].Key);
+	EXPECT_TRUE(Camera->Shot.Focus.Equals(Shots[0].Focus) || Camera->Shot.Focus.Equals(Shots[1].Focus));
 }
 
 TEST(LiveCameraTest, TheCameraStaysAboveTheGroundAlongWholeOrbitsOverTheWorld)

@@ -398,4 +398,13 @@ void DrawLiveOverlay(ARpgHUD* HUD, const ARpgPlayerController* PC, const ARpgGam
 			HUD->DrawHudText(PC->Messages[k], 30.0f, H * 0.55f + 22.0f * k, FLinearColor(0.9f, 0.9f, 0.8f, 1.0f), 0.9f);
 		}
 	}
+	// Escape opens the menu in this window too; drawn here, its buttons (Quit among them) can be clicked.
+	if (HUD->OpenPanel == 4)
+	{
+		HUD->DrawPauseMenu(W, H);
+	}
+	else if (HUD->OpenPanel == 3)
+	{
+		HUD->DrawOptions(PC, W, H);
+	}
 }

@@ -339,6 +339,15 @@ void ARpgPlayerController::ShowWelcome()
 	bWelcomeShown = true;
 	const FRpgPack& Pack = Packs->Pack;
 	AddMessage(FString::Printf("%s: %s", *Pack.World.Title, *Pack.World.Tagline));
+	if (LiveCamera)
+	{
+		AddMessage("Live camera: it tours the world by itself. Space cuts to the next shot.");
+		if (GetNetMode() == NM_ListenServer)
+		{
+			AddMessage(FString::Printf("You are hosting %s %s: other players can join on port %d.", RpgBuild::DisplayTitle, RpgBuild::DisplayVersion, RpgBuild::DefaultGamePort));
+		}
+		return;
+	}
 	auto K = [this](const char* Action) { return Controls.KeyLabel(FName(Action)); };
 	AddMessage(FString::Printf("%s%s%s%s move, mouse aim, %s-%s or left click abilities, %s target the next enemy, %s defensive target, %s potion, %s jump, %s change class, %s talk, %s quest journal, %s inventory, %s options (change keys, invert the mouse), Escape menu (credits, quit), %s chat.",
 		*K("MoveForward"), *K("MoveLeft"), *K("MoveBack"), *K("MoveRight"), *K("Ability1"), *K("Ability6"), *K("Target"), *K("FriendTarget"),
@@ -422,7 +431,7 @@ void ARpgPlayerController::OnChat()
 {
 	const ARpgHUD* HUD = GetRpgHUD();
 	UGameViewportClient* Viewport = GetWorld() ? GetWorld()->GetGameViewport() : nullptr;
-	if (Screen || ChatLine || (HUD && (HUD->OpenPanel == 3 || HUD->OpenPanel == 4)) || !IsLocalController() || !Viewport)
+	if (Screen || ChatLine || (HUD && (HUD->OpenPanel == 3 || HUD->OpenPanel == 4)) || LiveCamera || !IsLocalController() || !Viewport)
 	{
 		return;
 	}
@@ -629,8 +638,10 @@ void ARpgPlayerController::OpenMenuPanel(uint8 Panel)
 
 void ARpgPlayerController::OpenOptions()
 {
-	// A live camera window has no options panel (the live camera comes with its own change).
-	OpenMenuPanel(3);
+	if (!LiveCamera)
+	{
+		OpenMenuPanel(3);
+	}
 }
 
 void ARpgPlayerController::OpenMenu()
