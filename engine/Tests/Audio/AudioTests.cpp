@@ -7,6 +7,7 @@
 #include "Engine/World.h"
 #include "GameFramework/PlayerController.h"
 #include "Kismet/GameplayStatics.h"
+#include "Misc/App.h"
 #include "Misc/CommandLine.h"
 #include "Sound/SoundAttenuation.h"
 #include "Sound/SoundWaveProcedural.h"
@@ -463,4 +464,28 @@ TEST(AudioCopyTest, ListenerFollowsTheLocalPlayersView)
 	EXPECT_EQ(Audio->GetAudioDevice()->GetListenerLocation(), View.Location);
 	EXPECT_EQ(Audio->GetAudioDevice()->GetListenerRotation(), View.Rotation);
 	GameInstance->Shutdown();
+}
+
+TEST(AudioPlayTest, AnUnfocusedWindowPlaysAtTheUnfocusedVolume)
+{
+	FAudioCopy Copy;
+	UAudioComponent* Sound = UGameplayStatics::SpawnSound2D(Copy.World.get(), Copy.MakeWave(10.0, true), 0.8f);
+	ASSERT_TRUE(Sound);
+	struct FCase
+	{
+		bool bFocused;
+		float Unfocused;
+		float Gain;
+	};
+	const FCase Cases[] = {{true, 0.0f, 0.8f}, {false, 0.0f, 0.0f}, {false, 1.0f, 0.8f}, {false, 0.5f, 0.4f}, {true, 0.5f, 0.8f}};
+	for (const FCase& Case : Cases)
+	{
+		FApp::SetUnfocusedVolumeMultiplier(Case.Unfocused);
+		Copy.Device().SetWindowFocused(Case.bFocused);
+		Copy.Tick(0.02f);
+		const FAudioVoiceState* Voice = Copy.Voice(Sound);
+		ASSERT_TRUE(Voice);
+		EXPECT_FLOAT_EQ(Voice->Gain, Case.Gain) << Case.bFocused << " " << Case.Unfocused;
+	}
+	FApp::SetUnfocusedVolumeMultiplier(0.0f);
 }

@@ -1,4 +1,5 @@
 #include "AudioDevice.h"
+#include "Misc/App.h"
 
 #include "AudioBackend.h"
 #include "AudioLog.h"
@@ -131,7 +132,7 @@ FActiveSound* FAudioDevice::Find(const UAudioComponent& Component) const
 
 namespace
 {
-void Refresh(FActiveSound& Active, const UAudioComponent& Component, USoundBase& Sound, const FVector& Listener)
+void Refresh(FActiveSound& Active, const UAudioComponent& Component, USoundBase& Sound, const FVector& Listener, float FocusVolume)
 {
 	const FSoundAttenuationSettings* Attenuation = Component.GetAttenuationSettingsToApply();
 	Active.bLocated = Component.bAllowSpatialization && !Component.bIsUISound;
@@ -140,7 +141,7 @@ void Refresh(FActiveSound& Active, const UAudioComponent& Component, USoundBase&
 	Active.bSpatialized = Active.bHasAttenuation && Attenuation->bSpatialize;
 	Active.Location = Component.GetComponentLocation();
 	float Gain = std::isfinite(Component.VolumeMultiplier) ? std::max(Component.VolumeMultiplier, 0.0f) : 0.0f;
-	Gain *= Active.FadeVolume;
+	Gain *= Active.FadeVolume * FocusVolume;
 	// OpenAL attenuates only what it pans; the rest gets its distance factor here.
 	if (Active.bHasAttenuation && !Active.bSpatialized)
 	{
@@ -256,7 +257,7 @@ void FAudioDevice::StartSound(UAudioComponent& Component, float StartTime, float
 		New.FadeDuration = FadeInDuration;
 	}
 	New.PlayedSeconds = std::isfinite(StartTime) && StartTime > 0.0f && !Sound->IsProcedural() ? StartTime : 0.0;
-	Refresh(New, Component, *Sound, ListenerLocation);
+	Refresh(New, Component, *Sound, ListenerLocation, GetFocusVolume());
 	Impl->StartVoice(New);
 	Active.push_back(std::move(Sound_));
 	if (bFadeIn)
@@ -314,10 +315,15 @@ TArray<FAudioVoiceState> FAudioDevice::GetActiveSounds() const
 	{
 		if (!Sound->bStopped)
 		{
-			Out.Add(FAudioVoiceState{Sound->Component, Sound->Sound, Sound->FadeVolume, Sound->BytesConsumed, Sound->PlayedSeconds});
+			Out.Add(FAudioVoiceState{Sound->Component, Sound->Sound, Sound->FadeVolume, Sound->BytesConsumed, Sound->PlayedSeconds, Sound->Gain});
 		}
 	}
 	return Out;
+}
+
+float FAudioDevice::GetFocusVolume() const
+{
+	return bWindowFocused ? 1.0f : FApp::GetUnfocusedVolumeMultiplier();
 }
 
 void FAudioDevice::Tick(float DeltaSeconds, const FVector* InListenerLocation, const FRotator* InListenerRotation)
@@ -369,7 +375,7 @@ void FAudioDevice::Tick(float DeltaSeconds, const FVector* InListenerLocation, c
 				}
 			}
 		}
-		Refresh(Sound, *Component, *Base, ListenerLocation);
+		Refresh(Sound, *Component, *Base, ListenerLocation, GetFocusVolume());
 		Sound.PlayedSeconds += static_cast<double>(Delta) * Sound.Pitch;
 		Sound.BytesConsumed += Impl->UpdateVoice(Sound, Cast<USoundWaveProcedural>(Base), Delta);
 		if (Sound.bStopped)

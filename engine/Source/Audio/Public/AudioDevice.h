@@ -68,6 +68,8 @@ struct FAudioVoiceState
 	int64 BytesConsumed = 0;
 	// Seconds played (scaled by pitch).
 	double PlayedSeconds = 0.0;
+	// The gain given to the backend (volume, fade, distance and window focus together).
+	float Gain = 1.0f;
 };
 
 // One copy's sound output: the sounds playing, their fades, the listener, and a backend that mixes
@@ -96,6 +98,11 @@ public:
 	// One frame: the listener goes to the local view, fades advance, procedural waves are fed.
 	void Tick(float DeltaSeconds, const FVector* ListenerLocation = nullptr, const FRotator* ListenerRotation = nullptr);
 	double GetTime() const { return Time; }
+	// While the window has no focus every sound plays at FApp's unfocused volume multiplier.
+	void SetWindowFocused(bool bFocused) { bWindowFocused = bFocused; }
+	bool IsWindowFocused() const { return bWindowFocused; }
+	// What every sound's gain is multiplied by now.
+	float GetFocusVolume() const;
 	FVector GetListenerLocation() const { return ListenerLocation; }
 	FRotator GetListenerRotation() const { return ListenerRotation; }
 
@@ -126,4 +133,5 @@ private:
 	FVector ListenerLocation;
 	FRotator ListenerRotation;
 	bool bInTick = false;
+	bool bWindowFocused = true;
 };

@@ -118,6 +118,14 @@ void PumpWindowEvents(UGameInstance& GameInstance, USlateGameViewportClient* Vie
 		{
 			GameInstance.RequestExit();
 		}
+		if (Event.type == SDL_WINDOWEVENT && (Event.window.event == SDL_WINDOWEVENT_FOCUS_LOST || Event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED))
+		{
+			const UAudioDeviceSubsystem* Audio = GameInstance.GetSubsystem<UAudioDeviceSubsystem>();
+			if (FAudioDevice* Device = Audio ? Audio->GetAudioDevice() : nullptr)
+			{
+				Device->SetWindowFocused(Event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED);
+			}
+		}
 		else if (Viewport && FeedWidgets(Event, *Viewport))
 		{
 			continue;

@@ -1,4 +1,5 @@
 #include "RpgGameMode.h"
+#include "RpgLiveCamera.h"
 
 #include "Components/CapsuleComponent.h"
 #include "Engine/GameInstance.h"
@@ -250,10 +251,20 @@ void ARpgGameMode::Logout(AController* Exiting)
 
 void ARpgGameMode::RestartPlayer(AController* NewPlayer)
 {
-	if (const ARpgPlayerController* Player = Cast<ARpgPlayerController>(NewPlayer); Player && Player->IsLocalController())
+	if (ARpgPlayerController* Player = Cast<ARpgPlayerController>(NewPlayer); Player && Player->IsLocalController())
 	{
-		const bool bLiveCamera = RpgBuild::HasCommandLineSwitch("LiveCam");
+		const bool bLiveCamera = WantsLiveCamera();
 		UE_LOG(LogQuenmire, Display, "This window's player: %s (command line: %s)", bLiveCamera ? "live camera" : "a hero; add --livecam for the live camera", FCommandLine::Get());
+		if (bLiveCamera && GetNetMode() != NM_DedicatedServer)
+		{
+			if (APlayerState* State = Player->PlayerState)
+			{
+				State->SetIsSpectator(true);
+				State->SetIsOnlyASpectator(true);
+			}
+			Player->StartLiveCamera();
+			return;
+		}
 	}
 	if (bNoWorld || !NewPlayer)
 	{

@@ -9,6 +9,7 @@
 #include "RpgEnemyCharacter.h"
 #include "RpgFormulas.h"
 #include "RpgGameMode.h"
+#include "RpgLiveCamera.h"
 #include "RpgGameState.h"
 #include "RpgPackSubsystem.h"
 #include "RpgPlayerCharacter.h"
@@ -581,5 +582,13 @@ void ARpgGameMode::TellQuestsOfPlace(ARpgPlayerCharacter* Hero, FName PlaceId)
 
 TArray<FVector> ARpgGameMode::LiveCameraShotPoints() const
 {
-	return TArray<FVector>();
+	TArray<FVector> Points;
+	for (TActorIterator<ARpgPlayerController> It(GetWorld()); It; ++It)
+	{
+		if (const ARpgLiveCamera* Camera = It->LiveCamera)
+		{
+			Points.Add(Camera->FocusPoint);
+		}
+	}
+	return Points;
 }

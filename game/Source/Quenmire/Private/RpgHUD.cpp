@@ -1,4 +1,5 @@
 #include "RpgHUD.h"
+#include "RpgLiveCamera.h"
 
 #include "Engine/Canvas.h"
 #include "Engine/Engine.h"
@@ -305,7 +306,11 @@ void ARpgHUD::DrawHUD()
 			return;
 		}
 	}
-	// The live camera's overlay comes with the live camera.
+	if (PC && PC->LiveCamera)
+	{
+		DrawLiveOverlay(this, PC, GS, W, H);
+		return;
+	}
 
 	DrawEnemyFrame(PC);
 	if (PC)

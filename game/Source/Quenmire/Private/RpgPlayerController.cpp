@@ -7,6 +7,7 @@
 #include "GameFramework/PlayerState.h"
 #include "Internationalization/Text.h"
 #include "Kismet/GameplayStatics.h"
+#include "Misc/App.h"
 #include "Misc/CommandLine.h"
 #include "Net/UnrealNetwork.h"
 #include "Quenmire.h"
@@ -16,6 +17,7 @@
 #include "RpgGameMode.h"
 #include "RpgGameState.h"
 #include "RpgHUD.h"
+#include "RpgLiveCamera.h"
 #include "RpgPackSubsystem.h"
 #include "RpgPlayerCharacter.h"
 #include "RpgQuestComponent.h"
@@ -337,6 +339,15 @@ void ARpgPlayerController::ShowWelcome()
 	bWelcomeShown = true;
 	const FRpgPack& Pack = Packs->Pack;
 	AddMessage(FString::Printf("%s: %s", *Pack.World.Title, *Pack.World.Tagline));
+	if (LiveCamera)
+	{
+		AddMessage("Live camera: it tours the world by itself. Space cuts to the next shot.");
+		if (GetNetMode() == NM_ListenServer)
+		{
+			AddMessage(FString::Printf("You are hosting %s %s: other players can join on port %d.", RpgBuild::DisplayTitle, RpgBuild::DisplayVersion, RpgBuild::DefaultGamePort));
+		}
+		return;
+	}
 	auto K = [this](const char* Action) { return Controls.KeyLabel(FName(Action)); };
 	AddMessage(FString::Printf("%s%s%s%s move, mouse aim, %s-%s or left click abilities, %s target the next enemy, %s defensive target, %s potion, %s jump, %s change class, %s talk, %s quest journal, %s inventory, %s options (change keys, invert the mouse), Escape menu (credits, quit), %s chat.",
 		*K("MoveForward"), *K("MoveLeft"), *K("MoveBack"), *K("MoveRight"), *K("Ability1"), *K("Ability6"), *K("Target"), *K("FriendTarget"),
@@ -389,12 +400,30 @@ void ARpgPlayerController::PlayerTick(float DeltaTime)
 	};
 	KeepOrDrop(Target);
 	KeepOrDrop(DefensiveTarget);
-	if (P && GS->bWorldBuilt && !GS->bArena)
+	if (GS->bWorldBuilt && !GS->bArena && (P || LiveCamera))
 	{
 		if (URpgSound* Sound = URpgSound::Get(this))
 		{
-			Sound->SwitchMusic(GS->MusicIdAt(LocationOf(P)));
+			Sound->SwitchMusic(GS->MusicIdAt(P ? LocationOf(P) : LiveCamera->FocusPoint));
 		}
+	}
+}
+
+void ARpgPlayerController::StartLiveCamera()
+{
+	UWorld* World = GetWorld();
+	if (LiveCamera || !IsLocalController() || !World)
+	{
+		return;
+	}
+	// No save claim here: a camera window started first would push the player's own copy on this PC
+	// onto a "_copy" save, and the camera has no hero to save.
+	LiveCamera = World->SpawnActor<ARpgLiveCamera>(FVector::ZeroVector, FRotator::ZeroRotator);
+	if (LiveCamera)
+	{
+		bAutoManageActiveCameraTarget = false;
+		SetViewTarget(LiveCamera);
+		FApp::SetUnfocusedVolumeMultiplier(1.0f);
 	}
 }
 
@@ -402,7 +431,7 @@ void ARpgPlayerController::OnChat()
 {
 	const ARpgHUD* HUD = GetRpgHUD();
 	UGameViewportClient* Viewport = GetWorld() ? GetWorld()->GetGameViewport() : nullptr;
-	if (Screen || ChatLine || (HUD && (HUD->OpenPanel == 3 || HUD->OpenPanel == 4)) || !IsLocalController() || !Viewport)
+	if (Screen || ChatLine || (HUD && (HUD->OpenPanel == 3 || HUD->OpenPanel == 4)) || LiveCamera || !IsLocalController() || !Viewport)
 	{
 		return;
 	}
@@ -599,8 +628,10 @@ void ARpgPlayerController::OpenMenuPanel(uint8 Panel)
 
 void ARpgPlayerController::OpenOptions()
 {
-	// A live camera window has no options panel (the live camera comes with its own change).
-	OpenMenuPanel(3);
+	if (!LiveCamera)
+	{
+		OpenMenuPanel(3);
+	}
 }
 
 void ARpgPlayerController::OpenMenu()

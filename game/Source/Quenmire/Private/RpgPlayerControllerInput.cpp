@@ -11,6 +11,7 @@
 #include "RpgHUD.h"
 #include "RpgPlayerCharacter.h"
 #include "RpgPlayerController.h"
+#include "RpgLiveCamera.h"
 #include "RpgSound.h"
 
 namespace
@@ -224,6 +225,11 @@ void ARpgPlayerController::OnLook(const FInputActionValue& Value)
 
 void ARpgPlayerController::OnJump()
 {
+	if (LiveCamera)
+	{
+		LiveCamera->NextShot();
+		return;
+	}
 	if (ACharacter* Character = Cast<ACharacter>(GetPawn()))
 	{
 		Character->Jump();

@@ -89,6 +89,7 @@ public:
 	void HandleInventoryDrop(ARpgPlayerCharacter* Hero, const FRpgInventorySlot& Source, const FRpgInventorySlot& Target);
 
 private:
+	friend void DrawLiveOverlay(ARpgHUD* HUD, const ARpgPlayerController* PC, const ARpgGameState* GS, float W, float H);
 	// Registers a clickable rectangle; true when the mouse lies strictly inside it.
 	bool AddButton(FName Name, double Left, double Top, double Width, double Height);
 	void DrawEnemyFrame(const ARpgPlayerController* PC);

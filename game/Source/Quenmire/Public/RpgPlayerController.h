@@ -12,6 +12,7 @@
 class AHUD;
 class ARpgCombatCharacter;
 class ARpgHUD;
+class ARpgLiveCamera;
 class ARpgPlayerCharacter;
 class FText;
 class SRpgChatLine;
@@ -56,6 +57,8 @@ public:
 	UInputAction* TestWaveAction = nullptr;
 	UInputAction* TestTeleportAction = nullptr;
 	UInputAction* TestArenaAction = nullptr;
+	// Set when this window shows the live camera instead of a hero.
+	ARpgLiveCamera* LiveCamera = nullptr;
 
 	// Oldest first, at most six lines.
 	TArray<FString> Messages;
@@ -115,6 +118,8 @@ public:
 	// The start-up step: the joining page in a plain standalone start, or the server-unreachable page
 	// when a join failed before.
 	void ShowFirstScreen();
+	// This window watches the match by itself instead of playing a hero.
+	void StartLiveCamera();
 	void ShowWelcome();
 	// Shows a page (replacing the open one) or, with none, closes it.
 	void SetScreen(const TSharedPtr<SWidget>& Widget);

@@ -138,6 +138,21 @@ struct FMath
 		}
 		return Current + Dist * Clamp(DeltaTime * Speed, 0.0, 1.0);
 	}
+	// Works for any vector type with subtraction, scaling and SizeSquared (FVector).
+	template <typename V>
+	static V VInterpTo(const V& Current, const V& Target, float DeltaTime, float InterpSpeed)
+	{
+		if (InterpSpeed <= 0.0f)
+		{
+			return Target;
+		}
+		const V Dist = Target - Current;
+		if (Dist.SizeSquared() < UE_KINDA_SMALL_NUMBER)
+		{
+			return Target;
+		}
+		return Current + Dist * Clamp(static_cast<double>(DeltaTime) * InterpSpeed, 0.0, 1.0);
+	}
 	static double FInterpConstantTo(double Current, double Target, double DeltaTime, double Speed)
 	{
 		const double Dist = Target - Current;

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# A host window started with --livecam: no hero, a tour of the world, LiveCam.json kept up to date
+# every 5 seconds and removed when the window ends.
+set -u
+bin=$1
+root=$2
+work=$(mktemp -d)
+pid=
+cleanup() {
+	[ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
+	wait 2>/dev/null
+	rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+failures=0
+fail() {
+	echo "FAIL: $1"
+	failures=$((failures + 1))
+}
+
+# A port free for both UDP (the game) and TCP (the pack share).
+port=$(python3 - <<'PY'
+import socket
+while True:
+    u = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    u.bind(("127.0.0.1", 0))
+    port = u.getsockname()[1]
+    t = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    try:
+        t.bind(("127.0.0.1", port))
+    except OSError:
+        continue
+    finally:
+        t.close()
+        u.close()
+    print(port)
+    break
+PY
+)
+
+saved="$work/saved"
+status="$saved/LiveCam.json"
+# A shot lasts 20 to 35 seconds, so 45 seconds always see a cut.
+timeout -s INT 45 "$bin" -RpgHost --livecam -nullrhi -nosound -port="$port" -RpgPack="$root/packs/sample" -SavedDir="$saved" >"$work/run.log" 2>&1 &
+pid=$!
+: >"$work/seen"
+writes=0
+last=
+while kill -0 "$pid" 2>/dev/null; do
+	if [ -f "$status" ]; then
+		stamp=$(stat -c %Y.%N "$status" 2>/dev/null)
+		if [ -n "$stamp" ] && [ "$stamp" != "$last" ]; then
+			last=$stamp
+			writes=$((writes + 1))
+			python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); print(d["caption"] + " | " + d["region"]); assert list(d) == ["title", "region", "players", "caption"], list(d)' "$status" >>"$work/seen" 2>>"$work/bad" || true
+		fi
+	fi
+	sleep 0.5
+done
+wait "$pid"
+pid=
+
+grep -qF "This window's player: live camera (command line: " "$work/run.log" || fail "no live-camera line in the log"
+[ -s "$work/bad" ] && fail "LiveCam.json was not the expected JSON: $(head -3 "$work/bad")"
+[ "$writes" -ge 6 ] || fail "LiveCam.json was written $writes times in 45 seconds"
+shots=$(sort -u "$work/seen" | wc -l)
+[ "$shots" -ge 2 ] || fail "the caption and place never changed: $(sort -u "$work/seen")"
+[ -e "$status" ] && fail "LiveCam.json is still there after the window ended"
+# A hero would have been saved on the way out.
+if ls "$saved"/RpgSaves/*.json >/dev/null 2>&1; then
+	fail "a hero save was written: $(ls "$saved"/RpgSaves)"
+fi
+grep -q "Warning" "$work/run.log" && fail "warnings: $(grep Warning "$work/run.log" | head -3)"
+
+[ "$failures" -eq 0 ] && echo "live camera: $writes writes, $shots shots" && exit 0
+cat "$work/run.log" | tail -20
+exit 1
