@@ -4,46 +4,14 @@
 set -u
 bin=$1
 root=$2
-work=$(mktemp -d)
-pid=
-cleanup() {
-	[ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-	wait 2>/dev/null
-	rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
-failures=0
-fail() {
-	echo "FAIL: $1"
-	failures=$((failures + 1))
-}
+source "$(dirname "$0")/../lib/processes.sh"
 
-# A port free for both UDP (the game) and TCP (the pack share).
-port=$(python3 - <<'PY'
-import socket
-while True:
-    u = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    u.bind(("127.0.0.1", 0))
-    port = u.getsockname()[1]
-    t = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    try:
-        t.bind(("127.0.0.1", port))
-    except OSError:
-        continue
-    finally:
-        t.close()
-        u.close()
-    print(port)
-    break
-PY
-)
-
+port=$(free_port)
 saved="$work/saved"
 status="$saved/LiveCam.json"
 # A shot lasts 20 to 35 seconds, so 45 seconds always see a cut.
-timeout -s INT 45 "$bin" -RpgHost --livecam -nullrhi -nosound -port="$port" -RpgPack="$root/packs/sample" -SavedDir="$saved" >"$work/run.log" 2>&1 &
-pid=$!
+start run timeout -s INT 45 "$bin" -RpgHost --livecam -nullrhi -nosound -port="$port" -RpgPack="$root/packs/sample" -SavedDir="$saved"
+pid=$pid_run
 : >"$work/seen"
 writes=0
 last=
@@ -59,7 +27,6 @@ while kill -0 "$pid" 2>/dev/null; do
 	sleep 0.5
 done
 wait "$pid"
-pid=
 
 grep -qF "This window's player: live camera (command line: " "$work/run.log" || fail "no live-camera line in the log"
 [ -s "$work/bad" ] && fail "LiveCam.json was not the expected JSON: $(head -3 "$work/bad")"
