@@ -7,11 +7,11 @@ pack="$root/packs/sample"
 source "$(dirname "$0")/../lib/processes.sh"
 
 port=$(free_port)
-start server "$bin" -server -port="$port" -RpgPack="$pack"
+start server "$bin" -server -port="$port" -RpgPack="$pack" -SavedDir="$work/server-saved"
 if wait_for "$work/server.log" "Serving the pack to joining players on TCP port $port" 20; then
-	start one "$bin" "127.0.0.1:$port" -nullrhi -nosound -RpgPack="$pack"
+	start one "$bin" "127.0.0.1:$port" -nullrhi -nosound -RpgPack="$pack" -SavedDir="$work/one-saved"
 	wait_for "$work/server.log" "Player 1 joined (1 playing)." 20
-	start two "$bin" "127.0.0.1:$port" -nullrhi -nosound -RpgPack="$pack"
+	start two "$bin" "127.0.0.1:$port" -nullrhi -nosound -RpgPack="$pack" -SavedDir="$work/two-saved"
 	wait_for "$work/server.log" "Player 2 joined (2 playing)." 20
 	wait_for "$work/one.log" "Joined 127.0.0.1:$port on map" 5
 	wait_for "$work/two.log" "Joined 127.0.0.1:$port on map" 5
@@ -21,7 +21,7 @@ if wait_for "$work/server.log" "Serving the pack to joining players on TCP port 
 	[ "$(cat "$work/one.rc")" = 0 ] || fail "first client: exit code $(cat "$work/one.rc")"
 
 	# Another build asks to join: turned away on both sides with the same words.
-	start other "$bin" "127.0.0.1:$port?RpgVersion=alpha2" -nullrhi -nosound -RpgPack="$pack"
+	start other "$bin" "127.0.0.1:$port?RpgVersion=alpha2" -nullrhi -nosound -RpgPack="$pack" -SavedDir="$work/other-saved"
 	wait_for "$work/other.log" "This server runs Brackenmoor Alpha 1, and your game is alpha2. Get the same version to join." 20
 	wait_for "$work/server.log" "Turned away a game of version 'alpha2' (this server is alpha1)" 5
 	grep -qF "Player 3 joined" "$work/server.log" && fail "the other build was admitted"

@@ -14,7 +14,7 @@ grep -qF -- "-Screenshot needs a window" "$work/none.log" || fail "-nullrhi with
 
 export SDL_VIDEODRIVER=offscreen
 port=$(free_port)
-timeout 120 "$bin" -RpgHost -nosound -port="$port" -RpgPack="$root/packs/sample" -Screenshot="$work/world.png" -ScreenshotSeconds=3 >"$work/world.log" 2>&1
+timeout 120 "$bin" -RpgHost -nosound -port="$port" -RpgPack="$root/packs/sample" -SavedDir="$work/saved" -Screenshot="$work/world.png" -ScreenshotSeconds=3 >"$work/world.log" 2>&1
 rc=$?
 if [ "$rc" != 0 ] || [ ! -s "$work/world.png" ]; then
 	fail "hosted world: exit code $rc, picture $( [ -s "$work/world.png" ] && echo written || echo missing)"
