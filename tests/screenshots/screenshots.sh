@@ -16,6 +16,8 @@ export SDL_VIDEODRIVER=offscreen
 port=$(free_port)
 timeout 120 "$bin" -RpgHost -nosound -port="$port" -RpgPack="$root/packs/sample" -SavedDir="$work/saved" -Screenshot="$work/world.png" -ScreenshotSeconds=3 >"$work/world.log" 2>&1
 rc=$?
+# The host tells its player the port others must use: the one it listens on.
+grep -qF "other players can join on port $port." "$work/world.log" || fail "the hosting line does not name port $port"
 if [ "$rc" != 0 ] || [ ! -s "$work/world.png" ]; then
 	fail "hosted world: exit code $rc, picture $( [ -s "$work/world.png" ] && echo written || echo missing)"
 	tail -20 "$work/world.log"

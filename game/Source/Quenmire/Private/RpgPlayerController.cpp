@@ -327,6 +327,14 @@ void ARpgPlayerController::ShowCredits()
 	SetScreen(SNew(SRpgScreen).Title("Credits").Body(Text).ButtonText("Close").OnButton(Close).OnEscape(Close));
 }
 
+FString ARpgPlayerController::HostingLine() const
+{
+	// The port players must use: the one this host listens on (a host started with -port= is not on 8008).
+	const UWorld* World = GetWorld();
+	const int32 Port = World && World->URL.Port > 0 ? World->URL.Port : RpgBuild::DefaultGamePort;
+	return FString::Printf("You are hosting %s %s: other players can join on port %d.", RpgBuild::DisplayTitle, RpgBuild::DisplayVersion, Port);
+}
+
 void ARpgPlayerController::ShowWelcome()
 {
 	ARpgGameState* GS = GetWorld() ? GetWorld()->GetGameState<ARpgGameState>() : nullptr;
@@ -344,7 +352,7 @@ void ARpgPlayerController::ShowWelcome()
 		AddMessage("Live camera: it tours the world by itself. Space cuts to the next shot.");
 		if (GetNetMode() == NM_ListenServer)
 		{
-			AddMessage(FString::Printf("You are hosting %s %s: other players can join on port %d.", RpgBuild::DisplayTitle, RpgBuild::DisplayVersion, RpgBuild::DefaultGamePort));
+			AddMessage(HostingLine());
 		}
 		return;
 	}
@@ -358,7 +366,7 @@ void ARpgPlayerController::ShowWelcome()
 	}
 	if (GetNetMode() == NM_ListenServer)
 	{
-		AddMessage(FString::Printf("You are hosting %s %s: other players can join on port %d.", RpgBuild::DisplayTitle, RpgBuild::DisplayVersion, RpgBuild::DefaultGamePort));
+		AddMessage(HostingLine());
 	}
 	else if (GetNetMode() == NM_Client)
 	{

@@ -121,6 +121,8 @@ public:
 	// This window watches the match by itself instead of playing a hero.
 	void StartLiveCamera();
 	void ShowWelcome();
+	// The welcome's line for a listen host, naming the port it listens on.
+	FString HostingLine() const;
 	// Shows a page (replacing the open one) or, with none, closes it.
 	void SetScreen(const TSharedPtr<SWidget>& Widget);
 	void JoinDefaultServer();
