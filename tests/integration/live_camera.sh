@@ -21,7 +21,8 @@ while kill -0 "$pid" 2>/dev/null; do
 		if [ -n "$stamp" ] && [ "$stamp" != "$last" ]; then
 			last=$stamp
 			writes=$((writes + 1))
-			python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); print(d["caption"] + " | " + d["region"]); assert list(d) == ["title", "region", "players", "caption"], list(d)' "$status" >>"$work/seen" 2>>"$work/bad" || true
+			# The window removes the file as it ends: a read that finds it gone is no fault.
+			python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); print(d["caption"] + " | " + d["region"]); assert list(d) == ["title", "region", "players", "caption"], list(d)' "$status" >>"$work/seen" 2>"$work/read" || { [ -f "$status" ] && cat "$work/read" >>"$work/bad"; }
 		fi
 	fi
 	sleep 0.5

@@ -66,9 +66,11 @@ struct FControlsGame : FMatchCopy
 	// One HUD frame on a canvas that keeps what was drawn (the fixed 8-pixel text measure).
 	TArray<FCanvasItem> DrawHudFrame(int32 Width = 1280, int32 Height = 720)
 	{
-		std::unique_ptr<UCanvas> Canvas(NewObject<UCanvas>());
-		Canvas->Init(Width, Height);
-		GameInstance->DrawHUD(*Canvas);
-		return Canvas->GetItems();
+		// Kept like the engine loop's canvas: the HUD holds on to the last one it drew on.
+		HudCanvas.reset(NewObject<UCanvas>());
+		HudCanvas->Init(Width, Height);
+		GameInstance->DrawHUD(*HudCanvas);
+		return HudCanvas->GetItems();
 	}
+	std::unique_ptr<UCanvas> HudCanvas;
 };

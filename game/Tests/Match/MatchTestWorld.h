@@ -32,12 +32,7 @@ inline FString TestCommandLine(const char* Switches = "-nullrhi -nosound")
 		~FSavedDir() { std::filesystem::remove_all(Path); }
 	};
 	static FSavedDir Dir;
-	FString Line = FString(Switches) + " -RpgNewGame";
-	if (!FPaths::ProjectDir().StartsWith(FString(std::filesystem::temp_directory_path().string().c_str())))
-	{
-		Line += FString(" -SavedDir=") + FString(Dir.Path.string().c_str());
-	}
-	return Line;
+	return FString(Switches) + " -RpgNewGame -SavedDir=" + FString(Dir.Path.string().c_str());
 }
 
 inline FString SamplePackFolder()
