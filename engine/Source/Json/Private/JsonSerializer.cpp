@@ -8,62 +8,60 @@
 
 namespace
 {
-// Builds our own document from the parser's events, keeping members in document order.
+// Builds our own document from the parser's events, keeping members in document order. The members and
+// items of the open containers wait on two shared stacks, so each container is made once at its full size.
 class FDomBuilder : public nlohmann::json_sax<nlohmann::json>
 {
 public:
 	TSharedPtr<FJsonValue> Root;
 	FString Error;
 
-	bool null() override { return Put(TSharedPtr<FJsonValue>(MakeShared<FJsonValueNull>())); }
-	bool boolean(bool Value) override { return Put(TSharedPtr<FJsonValue>(MakeShared<FJsonValueBoolean>(Value))); }
-	bool number_integer(number_integer_t Value) override { return Put(TSharedPtr<FJsonValue>(MakeShared<FJsonValueNumber>(static_cast<double>(Value)))); }
-	bool number_unsigned(number_unsigned_t Value) override { return Put(TSharedPtr<FJsonValue>(MakeShared<FJsonValueNumber>(static_cast<double>(Value)))); }
-	bool number_float(number_float_t Value, const string_t&) override { return Put(TSharedPtr<FJsonValue>(MakeShared<FJsonValueNumber>(Value))); }
-	bool string(string_t& Value) override { return Put(TSharedPtr<FJsonValue>(MakeShared<FJsonValueString>(FString(std::move(Value))))); }
+	bool null() override { return Put(std::make_shared<FJsonValueNull>()); }
+	bool boolean(bool Value) override { return Put(std::make_shared<FJsonValueBoolean>(Value)); }
+	bool number_integer(number_integer_t Value) override { return Put(std::make_shared<FJsonValueNumber>(static_cast<double>(Value))); }
+	bool number_unsigned(number_unsigned_t Value) override { return Put(std::make_shared<FJsonValueNumber>(static_cast<double>(Value))); }
+	bool number_float(number_float_t Value, const string_t&) override { return Put(std::make_shared<FJsonValueNumber>(Value)); }
+	bool string(string_t& Value) override { return Put(std::make_shared<FJsonValueString>(FString(std::move(Value)))); }
 	bool binary(binary_t&) override
 	{
 		Error = "binary values are not JSON";
 		return false;
 	}
-	bool start_object(std::size_t) override
-	{
-		if (!Deeper())
-		{
-			return false;
-		}
-		FFrame Frame;
-		Frame.Object = MakeShared<FJsonObject>();
-		Stack.push_back(std::move(Frame));
-		return true;
-	}
+	bool start_object(std::size_t) override { return Open(); }
 	bool key(string_t& Key) override
 	{
-		Stack.back().PendingKey = FString(std::move(Key));
+		Keys.emplace_back(std::move(Key));
 		return true;
 	}
 	bool end_object() override
 	{
-		TSharedPtr<FJsonObject> Object = Stack.back().Object;
-		Stack.pop_back();
-		return Put(TSharedPtr<FJsonValue>(MakeShared<FJsonValueObject>(Object)));
-	}
-	bool start_array(std::size_t) override
-	{
-		if (!Deeper())
+		const FFrame Frame = Frames.back();
+		Frames.pop_back();
+		std::shared_ptr<FJsonObject> Object = std::make_shared<FJsonObject>();
+		const size_t Count = Items.size() - Frame.FirstItem;
+		Object->Values.Reserve(static_cast<int32>(Count));
+		for (size_t i = 0; i < Count; ++i)
 		{
-			return false;
+			// A repeated key, in any case, replaces the earlier value: the last one wins.
+			Object->Values.Emplace(std::move(Keys[Frame.FirstKey + i]), std::move(Items[Frame.FirstItem + i]));
 		}
-		FFrame Frame;
-		Frame.bIsArray = true;
-		Stack.push_back(std::move(Frame));
-		return true;
+		Keys.resize(Frame.FirstKey);
+		Items.resize(Frame.FirstItem);
+		return Put(std::make_shared<FJsonValueObject>(TSharedPtr<FJsonObject>(std::move(Object))));
 	}
+	bool start_array(std::size_t) override { return Open(); }
 	bool end_array() override
 	{
-		TArray<TSharedPtr<FJsonValue>> Items = std::move(Stack.back().Array);
-		Stack.pop_back();
-		return Put(TSharedPtr<FJsonValue>(MakeShared<FJsonValueArray>(std::move(Items))));
+		const FFrame Frame = Frames.back();
+		Frames.pop_back();
+		TArray<TSharedPtr<FJsonValue>> Array;
+		Array.Reserve(static_cast<int32>(Items.size() - Frame.FirstItem));
+		for (size_t i = Frame.FirstItem; i < Items.size(); ++i)
+		{
+			Array.Add(std::move(Items[i]));
+		}
+		Items.resize(Frame.FirstItem);
+		return Put(std::make_shared<FJsonValueArray>(std::move(Array)));
 	}
 	bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& Ex) override
 	{
@@ -81,40 +79,32 @@ public:
 private:
 	struct FFrame
 	{
-		bool bIsArray = false;
-		TSharedPtr<FJsonObject> Object;
-		TArray<TSharedPtr<FJsonValue>> Array;
-		FString PendingKey;
+		size_t FirstItem = 0;
+		size_t FirstKey = 0;
 	};
-	std::vector<FFrame> Stack;
+	std::vector<FFrame> Frames;
+	std::vector<TSharedPtr<FJsonValue>> Items;
+	std::vector<FString> Keys;
 
-	bool Deeper()
+	bool Open()
 	{
-		if (static_cast<int32>(Stack.size()) >= FJsonSerializer::MaxDepth)
+		if (static_cast<int32>(Frames.size()) >= FJsonSerializer::MaxDepth)
 		{
 			Error = FString::Printf("nesting deeper than %d levels", FJsonSerializer::MaxDepth);
 			return false;
 		}
+		Frames.push_back(FFrame{Items.size(), Keys.size()});
 		return true;
 	}
 
-	bool Put(TSharedPtr<FJsonValue> Value)
+	bool Put(std::shared_ptr<FJsonValue> Value)
 	{
-		if (Stack.empty())
+		if (Frames.empty())
 		{
-			Root = std::move(Value);
+			Root = TSharedPtr<FJsonValue>(std::move(Value));
 			return true;
 		}
-		FFrame& Top = Stack.back();
-		if (Top.bIsArray)
-		{
-			Top.Array.Add(std::move(Value));
-		}
-		else
-		{
-			// A repeated key, in any case, replaces the earlier value: the last one wins.
-			Top.Object->Values.Add(Top.PendingKey, std::move(Value));
-		}
+		Items.emplace_back(std::move(Value));
 		return true;
 	}
 };
