@@ -2,12 +2,77 @@
 
 #include "Misc/FileHelper.h"
 
+#include <atomic>
 #include <charconv>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <vector>
 
 namespace
 {
+// The values and objects of one parse lie side by side in a few large blocks instead of one heap block
+// each: a big file parses and frees in a fraction of the time. The blocks are freed together once the
+// last value made in them is gone, so a value kept from a document keeps that document's blocks.
+class FJsonArena
+{
+public:
+	FJsonArena() = default;
+	FJsonArena(const FJsonArena&) = delete;
+	FJsonArena& operator=(const FJsonArena&) = delete;
+
+	// Only the parse that made the arena allocates from it; values may be freed on any thread.
+	void* Allocate(size_t Size)
+	{
+		Size = (Size + Alignment - 1) & ~(Alignment - 1);
+		if (static_cast<size_t>(End - Next) < Size)
+		{
+			NextBlockSize = std::min<size_t>(NextBlockSize * 2, MaxBlockSize);
+			const size_t BlockSize = std::max(NextBlockSize, Size);
+			Blocks.emplace_back(new char[BlockSize]);
+			Next = Blocks.back().get();
+			End = Next + BlockSize;
+		}
+		void* Result = Next;
+		Next += Size;
+		Retain();
+		return Result;
+	}
+	void Retain() { Live.fetch_add(1, std::memory_order_relaxed); }
+	void Release()
+	{
+		if (Live.fetch_sub(1, std::memory_order_acq_rel) == 1)
+		{
+			delete this;
+		}
+	}
+
+private:
+	static constexpr size_t Alignment = alignof(std::max_align_t);
+	static constexpr size_t MaxBlockSize = 1024 * 1024;
+
+	// The parse holds one count while it runs; every value in the blocks holds one more.
+	std::atomic<int64> Live{1};
+	std::vector<std::unique_ptr<char[]>> Blocks;
+	char* Next = nullptr;
+	char* End = nullptr;
+	size_t NextBlockSize = 2048;
+};
+
+template <typename T>
+struct TArenaAllocator
+{
+	using value_type = T;
+	FJsonArena* Arena;
+
+	explicit TArenaAllocator(FJsonArena* InArena) : Arena(InArena) {}
+	template <typename U>
+	TArenaAllocator(const TArenaAllocator<U>& Other) : Arena(Other.Arena) {}
+	T* allocate(size_t Count) { return static_cast<T*>(Arena->Allocate(Count * sizeof(T))); }
+	void deallocate(T*, size_t) { Arena->Release(); }
+	template <typename U>
+	bool operator==(const TArenaAllocator<U>& Other) const { return Arena == Other.Arena; }
+};
+
 // Builds our own document from the parser's events, keeping members in document order. The members and
 // items of the open containers wait on two shared stacks, so each container is made once at its full size.
 class FDomBuilder : public nlohmann::json_sax<nlohmann::json>
@@ -16,12 +81,20 @@ public:
 	TSharedPtr<FJsonValue> Root;
 	FString Error;
 
-	bool null() override { return Put(std::make_shared<FJsonValueNull>()); }
-	bool boolean(bool Value) override { return Put(std::make_shared<FJsonValueBoolean>(Value)); }
-	bool number_integer(number_integer_t Value) override { return Put(std::make_shared<FJsonValueNumber>(static_cast<double>(Value))); }
-	bool number_unsigned(number_unsigned_t Value) override { return Put(std::make_shared<FJsonValueNumber>(static_cast<double>(Value))); }
-	bool number_float(number_float_t Value, const string_t&) override { return Put(std::make_shared<FJsonValueNumber>(Value)); }
-	bool string(string_t& Value) override { return Put(std::make_shared<FJsonValueString>(FString(std::move(Value)))); }
+	FDomBuilder() : Arena(new FJsonArena) {}
+	~FDomBuilder() override
+	{
+		Items.clear();
+		Root.Reset();
+		Arena->Release();
+	}
+
+	bool null() override { return Put(Make<FJsonValueNull>()); }
+	bool boolean(bool Value) override { return Put(Make<FJsonValueBoolean>(Value)); }
+	bool number_integer(number_integer_t Value) override { return Put(Make<FJsonValueNumber>(static_cast<double>(Value))); }
+	bool number_unsigned(number_unsigned_t Value) override { return Put(Make<FJsonValueNumber>(static_cast<double>(Value))); }
+	bool number_float(number_float_t Value, const string_t&) override { return Put(Make<FJsonValueNumber>(Value)); }
+	bool string(string_t& Value) override { return Put(Make<FJsonValueString>(FString(std::move(Value)))); }
 	bool binary(binary_t&) override
 	{
 		Error = "binary values are not JSON";
@@ -37,7 +110,7 @@ public:
 	{
 		const FFrame Frame = Frames.back();
 		Frames.pop_back();
-		std::shared_ptr<FJsonObject> Object = std::make_shared<FJsonObject>();
+		std::shared_ptr<FJsonObject> Object = Make<FJsonObject>();
 		const size_t Count = Items.size() - Frame.FirstItem;
 		Object->Values.Reserve(static_cast<int32>(Count));
 		for (size_t i = 0; i < Count; ++i)
@@ -47,7 +120,7 @@ public:
 		}
 		Keys.resize(Frame.FirstKey);
 		Items.resize(Frame.FirstItem);
-		return Put(std::make_shared<FJsonValueObject>(TSharedPtr<FJsonObject>(std::move(Object))));
+		return Put(Make<FJsonValueObject>(TSharedPtr<FJsonObject>(std::move(Object))));
 	}
 	bool start_array(std::size_t) override { return Open(); }
 	bool end_array() override
@@ -61,7 +134,7 @@ public:
 			Array.Add(std::move(Items[i]));
 		}
 		Items.resize(Frame.FirstItem);
-		return Put(std::make_shared<FJsonValueArray>(std::move(Array)));
+		return Put(Make<FJsonValueArray>(std::move(Array)));
 	}
 	bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& Ex) override
 	{
@@ -85,6 +158,13 @@ private:
 	std::vector<FFrame> Frames;
 	std::vector<TSharedPtr<FJsonValue>> Items;
 	std::vector<FString> Keys;
+	FJsonArena* Arena;
+
+	template <typename T, typename... Args>
+	std::shared_ptr<T> Make(Args&&... InArgs)
+	{
+		return std::allocate_shared<T>(TArenaAllocator<T>(Arena), std::forward<Args>(InArgs)...);
+	}
 
 	bool Open()
 	{
