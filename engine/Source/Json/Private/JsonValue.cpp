@@ -177,6 +177,17 @@ int32 FJsonObjectValues::IndexOf(std::string_view Key) const
 	}
 }
 
+void FJsonObjectValues::Place(int32 At)
+{
+	const size_t Mask = Slots.size() - 1;
+	size_t Slot = BmHashIgnoreCase(Pairs.GetData()[At].Key.View()) & Mask;
+	while (Slots[Slot] != INDEX_NONE)
+	{
+		Slot = (Slot + 1) & Mask;
+	}
+	Slots[Slot] = At;
+}
+
 void FJsonObjectValues::Reindex()
 {
 	Slots.clear();
@@ -184,21 +195,16 @@ void FJsonObjectValues::Reindex()
 	{
 		return;
 	}
+	// At most half full, so every probe ends at a free slot soon.
 	size_t Size = 32;
 	while (Size < static_cast<size_t>(Pairs.Num()) * 2)
 	{
 		Size *= 2;
 	}
 	Slots.assign(Size, INDEX_NONE);
-	const size_t Mask = Size - 1;
 	for (int32 i = 0; i < Pairs.Num(); ++i)
 	{
-		size_t Slot = BmHashIgnoreCase(Pairs.GetData()[i].Key.View()) & Mask;
-		while (Slots[Slot] != INDEX_NONE)
-		{
-			Slot = (Slot + 1) & Mask;
-		}
-		Slots[Slot] = i;
+		Place(i);
 	}
 }
 
@@ -214,13 +220,7 @@ TSharedPtr<FJsonValue>& FJsonObjectValues::Emplace(FString&& Key, TSharedPtr<FJs
 	const int32 At = Pairs.Emplace(std::move(Key), std::move(Value));
 	if (!Slots.empty() && static_cast<size_t>(Pairs.Num()) * 2 <= Slots.size())
 	{
-		const size_t Mask = Slots.size() - 1;
-		size_t Slot = BmHashIgnoreCase(Pairs.GetData()[At].Key.View()) & Mask;
-		while (Slots[Slot] != INDEX_NONE)
-		{
-			Slot = (Slot + 1) & Mask;
-		}
-		Slots[Slot] = At;
+		Place(At);
 	}
 	else if (Pairs.Num() > MaxScanned)
 	{

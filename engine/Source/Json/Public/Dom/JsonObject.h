@@ -102,6 +102,7 @@ private:
 	static constexpr int32 MaxScanned = 12;
 
 	int32 IndexOf(std::string_view Key) const;
+	void Place(int32 At);
 	void Reindex();
 
 	TArray<PairType> Pairs;
