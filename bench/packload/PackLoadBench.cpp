@@ -71,6 +71,17 @@ void Rename(json& Value, const std::set<std::string>& Ids, const std::string& Su
 	}
 }
 
+template <typename TRecord>
+bool AllCopiedAndUnique(const TArray<TRecord>& Records, int32 SampleCount, int Times)
+{
+	TSet<FName> Ids;
+	for (const TRecord& Record : Records)
+	{
+		Ids.Add(Record.Id);
+	}
+	return Records.Num() == SampleCount * Times && Ids.Num() == Records.Num();
+}
+
 class FGeneratedPacks
 {
 public:
@@ -144,6 +155,15 @@ public:
 		if (!LoadPackFromDirectory(FString(Folder.string()), Pack, Problems))
 		{
 			std::fprintf(stderr, "bench_packload: the %dx pack did not load: %s\n", Times, Problems.Num() ? *Problems[0] : "");
+			std::exit(1);
+		}
+		FRpgPack Sample;
+		LoadPackFromDirectory(FString(PACKLOAD_BENCH_SAMPLE_PACK), Sample, Problems);
+		if (!AllCopiedAndUnique(Pack.Abilities, Sample.Abilities.Num(), Times) || !AllCopiedAndUnique(Pack.Enemies, Sample.Enemies.Num(), Times)
+			|| !AllCopiedAndUnique(Pack.Items, Sample.Items.Num(), Times) || !AllCopiedAndUnique(Pack.Quests, Sample.Quests.Num(), Times)
+			|| !AllCopiedAndUnique(Pack.World.Regions, Sample.World.Regions.Num(), Times))
+		{
+			std::fprintf(stderr, "bench_packload: the %dx pack does not hold %d unique copies of every record\n", Times, Times);
 			std::exit(1);
 		}
 		return Folders.emplace(Times, Folder).first->second;
