@@ -55,7 +55,7 @@ private:
 	std::vector<std::unique_ptr<char[]>> Blocks;
 	char* Next = nullptr;
 	char* End = nullptr;
-	size_t NextBlockSize = 2048;
+	size_t NextBlockSize = 256;
 };
 
 template <typename T>
