@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace
 {
 TSharedPtr<FJsonObject> Parse(const FString& Text, FString* OutError = nullptr)
@@ -91,6 +93,72 @@ TEST(JsonTest, KeysIgnoreCaseOrderIsKeptLastDuplicateWins)
 	EXPECT_STREQ(*Keys[0], "Pack_ID");
 	EXPECT_STREQ(*Keys[1], "zeta");
 	EXPECT_STREQ(*Keys[2], "alpha");
+}
+
+// Past a dozen members an object finds its keys through a hash index; it must agree with the scan.
+TEST(JsonTest, LargeObjectsFindEveryKeyThroughAddsReplacesAndRemoves)
+{
+	FString Text = "{";
+	for (int32 i = 0; i < 40; ++i)
+	{
+		Text += FString::Printf("\"Key%d\": %d, ", i, i);
+	}
+	Text += "\"KEY5\": 500}";
+	const TSharedPtr<FJsonObject> Parsed = Parse(Text);
+	ASSERT_TRUE(Parsed.IsValid());
+	TSharedPtr<FJsonObject> Built = MakeShared<FJsonObject>();
+	for (int32 i = 0; i < 40; ++i)
+	{
+		Built->SetNumberField(FString::Printf("Key%d", i), i);
+	}
+	Built->SetNumberField("KEY5", 500);
+	for (const TSharedPtr<FJsonObject>& Object : {Parsed, Built})
+	{
+		ASSERT_EQ(Object->Values.Num(), 40);
+		TArray<FString> Keys;
+		Object->Values.GetKeys(Keys);
+		EXPECT_STREQ(*Keys[5], "Key5");
+		Object->RemoveField("kEy7");
+		Object->SetBoolField("Added", true);
+		for (int32 i = 0; i < 40; ++i)
+		{
+			double Number = -1.0;
+			EXPECT_EQ(Object->TryGetNumberField(FString::Printf("key%d", i), Number), i != 7) << i;
+			if (i != 7)
+			{
+				EXPECT_EQ(Number, i == 5 ? 500.0 : i) << i;
+			}
+		}
+		bool bAdded = false;
+		EXPECT_TRUE(Object->TryGetBoolField("ADDED", bAdded) && bAdded);
+		EXPECT_FALSE(Object->HasField("Key40"));
+		Object->Values.GetKeys(Keys);
+		ASSERT_EQ(Keys.Num(), 40);
+		EXPECT_STREQ(*Keys[7], "Key8");
+		EXPECT_STREQ(*Keys[39], "Added");
+	}
+}
+
+// A document's values lie in blocks of their own: what is kept from it stays whole after the rest is gone,
+// and may be let go on another thread.
+TEST(JsonTest, ValuesKeptFromADocumentOutliveIt)
+{
+	TSharedPtr<FJsonObject> Root = Parse(R"({"inner": {"name": "a name longer than a short string", "n": 3}, "list": ["x", 2, true, null, {"k": "v"}]})");
+	ASSERT_TRUE(Root.IsValid());
+	TSharedPtr<FJsonObject> Inner = Root->GetObjectField("inner");
+	TArray<TSharedPtr<FJsonValue>> List = Root->GetArrayField("list");
+	Root.Reset();
+	ASSERT_TRUE(Inner.IsValid());
+	EXPECT_STREQ(*Inner->GetStringField("name"), "a name longer than a short string");
+	EXPECT_EQ(Inner->GetNumberField("n"), 3.0);
+	ASSERT_EQ(List.Num(), 5);
+	EXPECT_STREQ(*List[0]->AsString(), "x");
+	EXPECT_STREQ(*List[4]->AsObject()->GetStringField("k"), "v");
+	Inner->SetStringField("added", "later");
+	EXPECT_STREQ(*Inner->GetStringField("ADDED"), "later");
+	Inner.Reset();
+	std::thread Other([Kept = std::move(List)]() mutable { Kept.Empty(); });
+	Other.join();
 }
 
 TEST(JsonTest, FaultsAreDescribed)

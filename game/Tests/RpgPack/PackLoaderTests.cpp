@@ -215,8 +215,8 @@ TEST(PackFieldReaderTest, KeyPaths)
 {
 	TArray<FString> Errors;
 	const FRpgPackParseContext File(Errors, "classes.json");
-	EXPECT_EQ(Str(File.Element("classes", 1).Element("abilities", 0).Path), "classes.json/classes/1/abilities/0");
-	EXPECT_EQ(Str(File.Element("abilities", 3).Child("effect").Path), "classes.json/abilities/3/effect");
+	EXPECT_EQ(Str(File.Element("classes", 1).Element("abilities", 0).GetPath()), "classes.json/classes/1/abilities/0");
+	EXPECT_EQ(Str(File.Element("abilities", 3).Child("effect").GetPath()), "classes.json/abilities/3/effect");
 	AddPackError(File.Child("base_stats"), "something");
 	ASSERT_EQ(Errors.Num(), 1);
 	EXPECT_EQ(Str(Errors[0]), "classes.json/base_stats: something");

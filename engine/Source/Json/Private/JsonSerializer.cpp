@@ -2,68 +2,139 @@
 
 #include "Misc/FileHelper.h"
 
+#include <atomic>
 #include <charconv>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <vector>
 
 namespace
 {
-// Builds our own document from the parser's events, keeping members in document order.
+// The values and objects of one parse lie side by side in a few large blocks instead of one heap block
+// each: a big file parses and frees in a fraction of the time. The blocks are freed together once the
+// last value made in them is gone, so a value kept from a document keeps that document's blocks.
+class FJsonArena
+{
+public:
+	FJsonArena() = default;
+	FJsonArena(const FJsonArena&) = delete;
+	FJsonArena& operator=(const FJsonArena&) = delete;
+
+	// Only the parse that made the arena allocates from it; values may be freed on any thread.
+	void* Allocate(size_t Size)
+	{
+		Size = (Size + Alignment - 1) & ~(Alignment - 1);
+		if (static_cast<size_t>(End - Next) < Size)
+		{
+			NextBlockSize = std::min<size_t>(NextBlockSize * 2, MaxBlockSize);
+			const size_t BlockSize = std::max(NextBlockSize, Size);
+			Blocks.emplace_back(new char[BlockSize]);
+			Next = Blocks.back().get();
+			End = Next + BlockSize;
+		}
+		void* Result = Next;
+		Next += Size;
+		Retain();
+		return Result;
+	}
+	void Retain() { Live.fetch_add(1, std::memory_order_relaxed); }
+	void Release()
+	{
+		if (Live.fetch_sub(1, std::memory_order_acq_rel) == 1)
+		{
+			delete this;
+		}
+	}
+
+private:
+	static constexpr size_t Alignment = alignof(std::max_align_t);
+	static constexpr size_t MaxBlockSize = 1024 * 1024;
+
+	// The parse holds one count while it runs; every value in the blocks holds one more.
+	std::atomic<int64> Live{1};
+	std::vector<std::unique_ptr<char[]>> Blocks;
+	char* Next = nullptr;
+	char* End = nullptr;
+	size_t NextBlockSize = 256;
+};
+
+template <typename T>
+struct TArenaAllocator
+{
+	using value_type = T;
+	FJsonArena* Arena;
+
+	explicit TArenaAllocator(FJsonArena* InArena) : Arena(InArena) {}
+	template <typename U>
+	TArenaAllocator(const TArenaAllocator<U>& Other) : Arena(Other.Arena) {}
+	T* allocate(size_t Count) { return static_cast<T*>(Arena->Allocate(Count * sizeof(T))); }
+	void deallocate(T*, size_t) { Arena->Release(); }
+	template <typename U>
+	bool operator==(const TArenaAllocator<U>& Other) const { return Arena == Other.Arena; }
+};
+
+// Builds our own document from the parser's events, keeping members in document order. The members and
+// items of the open containers wait on two shared stacks, so each container is made once at its full size.
 class FDomBuilder : public nlohmann::json_sax<nlohmann::json>
 {
 public:
 	TSharedPtr<FJsonValue> Root;
 	FString Error;
 
-	bool null() override { return Put(TSharedPtr<FJsonValue>(MakeShared<FJsonValueNull>())); }
-	bool boolean(bool Value) override { return Put(TSharedPtr<FJsonValue>(MakeShared<FJsonValueBoolean>(Value))); }
-	bool number_integer(number_integer_t Value) override { return Put(TSharedPtr<FJsonValue>(MakeShared<FJsonValueNumber>(static_cast<double>(Value)))); }
-	bool number_unsigned(number_unsigned_t Value) override { return Put(TSharedPtr<FJsonValue>(MakeShared<FJsonValueNumber>(static_cast<double>(Value)))); }
-	bool number_float(number_float_t Value, const string_t&) override { return Put(TSharedPtr<FJsonValue>(MakeShared<FJsonValueNumber>(Value))); }
-	bool string(string_t& Value) override { return Put(TSharedPtr<FJsonValue>(MakeShared<FJsonValueString>(FString(std::move(Value))))); }
+	FDomBuilder() : Arena(new FJsonArena) {}
+	~FDomBuilder() override
+	{
+		Items.clear();
+		Root.Reset();
+		Arena->Release();
+	}
+
+	bool null() override { return Put(Make<FJsonValueNull>()); }
+	bool boolean(bool Value) override { return Put(Make<FJsonValueBoolean>(Value)); }
+	bool number_integer(number_integer_t Value) override { return Put(Make<FJsonValueNumber>(static_cast<double>(Value))); }
+	bool number_unsigned(number_unsigned_t Value) override { return Put(Make<FJsonValueNumber>(static_cast<double>(Value))); }
+	bool number_float(number_float_t Value, const string_t&) override { return Put(Make<FJsonValueNumber>(Value)); }
+	bool string(string_t& Value) override { return Put(Make<FJsonValueString>(FString(std::move(Value)))); }
 	bool binary(binary_t&) override
 	{
 		Error = "binary values are not JSON";
 		return false;
 	}
-	bool start_object(std::size_t) override
-	{
-		if (!Deeper())
-		{
-			return false;
-		}
-		FFrame Frame;
-		Frame.Object = MakeShared<FJsonObject>();
-		Stack.push_back(std::move(Frame));
-		return true;
-	}
+	bool start_object(std::size_t) override { return Open(); }
 	bool key(string_t& Key) override
 	{
-		Stack.back().PendingKey = FString(std::move(Key));
+		Keys.emplace_back(std::move(Key));
 		return true;
 	}
 	bool end_object() override
 	{
-		TSharedPtr<FJsonObject> Object = Stack.back().Object;
-		Stack.pop_back();
-		return Put(TSharedPtr<FJsonValue>(MakeShared<FJsonValueObject>(Object)));
-	}
-	bool start_array(std::size_t) override
-	{
-		if (!Deeper())
+		const FFrame Frame = Frames.back();
+		Frames.pop_back();
+		std::shared_ptr<FJsonObject> Object = Make<FJsonObject>();
+		const size_t Count = Items.size() - Frame.FirstItem;
+		Object->Values.Reserve(static_cast<int32>(Count));
+		for (size_t i = 0; i < Count; ++i)
 		{
-			return false;
+			// A repeated key, in any case, replaces the earlier value: the last one wins.
+			Object->Values.Emplace(std::move(Keys[Frame.FirstKey + i]), std::move(Items[Frame.FirstItem + i]));
 		}
-		FFrame Frame;
-		Frame.bIsArray = true;
-		Stack.push_back(std::move(Frame));
-		return true;
+		Keys.resize(Frame.FirstKey);
+		Items.resize(Frame.FirstItem);
+		return Put(Make<FJsonValueObject>(TSharedPtr<FJsonObject>(std::move(Object))));
 	}
+	bool start_array(std::size_t) override { return Open(); }
 	bool end_array() override
 	{
-		TArray<TSharedPtr<FJsonValue>> Items = std::move(Stack.back().Array);
-		Stack.pop_back();
-		return Put(TSharedPtr<FJsonValue>(MakeShared<FJsonValueArray>(std::move(Items))));
+		const FFrame Frame = Frames.back();
+		Frames.pop_back();
+		TArray<TSharedPtr<FJsonValue>> Array;
+		Array.Reserve(static_cast<int32>(Items.size() - Frame.FirstItem));
+		for (size_t i = Frame.FirstItem; i < Items.size(); ++i)
+		{
+			Array.Add(std::move(Items[i]));
+		}
+		Items.resize(Frame.FirstItem);
+		return Put(Make<FJsonValueArray>(std::move(Array)));
 	}
 	bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& Ex) override
 	{
@@ -81,40 +152,39 @@ public:
 private:
 	struct FFrame
 	{
-		bool bIsArray = false;
-		TSharedPtr<FJsonObject> Object;
-		TArray<TSharedPtr<FJsonValue>> Array;
-		FString PendingKey;
+		size_t FirstItem = 0;
+		size_t FirstKey = 0;
 	};
-	std::vector<FFrame> Stack;
+	std::vector<FFrame> Frames;
+	std::vector<TSharedPtr<FJsonValue>> Items;
+	std::vector<FString> Keys;
+	FJsonArena* Arena;
 
-	bool Deeper()
+	template <typename T, typename... Args>
+	std::shared_ptr<T> Make(Args&&... InArgs)
 	{
-		if (static_cast<int32>(Stack.size()) >= FJsonSerializer::MaxDepth)
+		return std::allocate_shared<T>(TArenaAllocator<T>(Arena), std::forward<Args>(InArgs)...);
+	}
+
+	bool Open()
+	{
+		if (static_cast<int32>(Frames.size()) >= FJsonSerializer::MaxDepth)
 		{
 			Error = FString::Printf("nesting deeper than %d levels", FJsonSerializer::MaxDepth);
 			return false;
 		}
+		Frames.push_back(FFrame{Items.size(), Keys.size()});
 		return true;
 	}
 
-	bool Put(TSharedPtr<FJsonValue> Value)
+	bool Put(std::shared_ptr<FJsonValue> Value)
 	{
-		if (Stack.empty())
+		if (Frames.empty())
 		{
-			Root = std::move(Value);
+			Root = TSharedPtr<FJsonValue>(std::move(Value));
 			return true;
 		}
-		FFrame& Top = Stack.back();
-		if (Top.bIsArray)
-		{
-			Top.Array.Add(std::move(Value));
-		}
-		else
-		{
-			// A repeated key, in any case, replaces the earlier value: the last one wins.
-			Top.Object->Values.Add(Top.PendingKey, std::move(Value));
-		}
+		Items.emplace_back(std::move(Value));
 		return true;
 	}
 };

@@ -134,6 +134,113 @@ bool FJsonValueString::TryGetNumber(double& Out) const
 	return false;
 }
 
+namespace
+{
+bool SameKey(std::string_view A, std::string_view B)
+{
+	if (A.size() != B.size())
+	{
+		return false;
+	}
+	for (size_t i = 0; i < A.size(); ++i)
+	{
+		if (A[i] != B[i] && FChar::ToLower(A[i]) != FChar::ToLower(B[i]))
+		{
+			return false;
+		}
+	}
+	return true;
+}
+} // namespace
+
+int32 FJsonObjectValues::IndexOf(std::string_view Key) const
+{
+	if (Slots.empty())
+	{
+		for (int32 i = 0; i < Pairs.Num(); ++i)
+		{
+			if (SameKey(Pairs.GetData()[i].Key.View(), Key))
+			{
+				return i;
+			}
+		}
+		return INDEX_NONE;
+	}
+	const size_t Mask = Slots.size() - 1;
+	for (size_t Slot = BmHashIgnoreCase(Key) & Mask;; Slot = (Slot + 1) & Mask)
+	{
+		const int32 At = Slots[Slot];
+		if (At == INDEX_NONE || SameKey(Pairs.GetData()[At].Key.View(), Key))
+		{
+			return At;
+		}
+	}
+}
+
+void FJsonObjectValues::Place(int32 At)
+{
+	const size_t Mask = Slots.size() - 1;
+	size_t Slot = BmHashIgnoreCase(Pairs.GetData()[At].Key.View()) & Mask;
+	while (Slots[Slot] != INDEX_NONE)
+	{
+		Slot = (Slot + 1) & Mask;
+	}
+	Slots[Slot] = At;
+}
+
+void FJsonObjectValues::Reindex()
+{
+	Slots.clear();
+	if (Pairs.Num() <= MaxScanned)
+	{
+		return;
+	}
+	// At most half full, so every probe ends at a free slot soon.
+	size_t Size = 32;
+	while (Size < static_cast<size_t>(Pairs.Num()) * 2)
+	{
+		Size *= 2;
+	}
+	Slots.assign(Size, INDEX_NONE);
+	for (int32 i = 0; i < Pairs.Num(); ++i)
+	{
+		Place(i);
+	}
+}
+
+TSharedPtr<FJsonValue>& FJsonObjectValues::Emplace(FString&& Key, TSharedPtr<FJsonValue>&& Value)
+{
+	const int32 Found = IndexOf(Key.View());
+	if (Found != INDEX_NONE)
+	{
+		TSharedPtr<FJsonValue>& Existing = Pairs.GetData()[Found].Value;
+		Existing = std::move(Value);
+		return Existing;
+	}
+	const int32 At = Pairs.Emplace(std::move(Key), std::move(Value));
+	if (!Slots.empty() && static_cast<size_t>(Pairs.Num()) * 2 <= Slots.size())
+	{
+		Place(At);
+	}
+	else if (Pairs.Num() > MaxScanned)
+	{
+		Reindex();
+	}
+	return Pairs.GetData()[At].Value;
+}
+
+int32 FJsonObjectValues::Remove(const FString& Key)
+{
+	const int32 Found = IndexOf(Key.View());
+	if (Found == INDEX_NONE)
+	{
+		return 0;
+	}
+	Pairs.RemoveAt(Found);
+	Reindex();
+	return 1;
+}
+
 TSharedPtr<FJsonValue> FJsonObject::TryGetField(const FString& FieldName) const
 {
 	const TSharedPtr<FJsonValue>* Found = Values.Find(FieldName);
@@ -142,50 +249,50 @@ TSharedPtr<FJsonValue> FJsonObject::TryGetField(const FString& FieldName) const
 
 bool FJsonObject::TryGetStringField(const FString& FieldName, FString& Out) const
 {
-	const TSharedPtr<FJsonValue> Field = TryGetField(FieldName);
-	return Field.IsValid() && Field->TryGetString(Out);
+	const FJsonValue* Field = FindField(FieldName.View());
+	return Field && Field->TryGetString(Out);
 }
 
 bool FJsonObject::TryGetNumberField(const FString& FieldName, double& Out) const
 {
-	const TSharedPtr<FJsonValue> Field = TryGetField(FieldName);
-	return Field.IsValid() && Field->TryGetNumber(Out);
+	const FJsonValue* Field = FindField(FieldName.View());
+	return Field && Field->TryGetNumber(Out);
 }
 
 bool FJsonObject::TryGetNumberField(const FString& FieldName, float& Out) const
 {
-	const TSharedPtr<FJsonValue> Field = TryGetField(FieldName);
-	return Field.IsValid() && Field->TryGetNumber(Out);
+	const FJsonValue* Field = FindField(FieldName.View());
+	return Field && Field->TryGetNumber(Out);
 }
 
 bool FJsonObject::TryGetNumberField(const FString& FieldName, int32& Out) const
 {
-	const TSharedPtr<FJsonValue> Field = TryGetField(FieldName);
-	return Field.IsValid() && Field->TryGetNumber(Out);
+	const FJsonValue* Field = FindField(FieldName.View());
+	return Field && Field->TryGetNumber(Out);
 }
 
 bool FJsonObject::TryGetNumberField(const FString& FieldName, int64& Out) const
 {
-	const TSharedPtr<FJsonValue> Field = TryGetField(FieldName);
-	return Field.IsValid() && Field->TryGetNumber(Out);
+	const FJsonValue* Field = FindField(FieldName.View());
+	return Field && Field->TryGetNumber(Out);
 }
 
 bool FJsonObject::TryGetBoolField(const FString& FieldName, bool& Out) const
 {
-	const TSharedPtr<FJsonValue> Field = TryGetField(FieldName);
-	return Field.IsValid() && Field->TryGetBool(Out);
+	const FJsonValue* Field = FindField(FieldName.View());
+	return Field && Field->TryGetBool(Out);
 }
 
 bool FJsonObject::TryGetArrayField(const FString& FieldName, const TArray<TSharedPtr<FJsonValue>>*& Out) const
 {
-	const TSharedPtr<FJsonValue> Field = TryGetField(FieldName);
-	return Field.IsValid() && Field->TryGetArray(Out);
+	const FJsonValue* Field = FindField(FieldName.View());
+	return Field && Field->TryGetArray(Out);
 }
 
 bool FJsonObject::TryGetObjectField(const FString& FieldName, const TSharedPtr<FJsonObject>*& Out) const
 {
-	const TSharedPtr<FJsonValue>* Field = Values.Find(FieldName);
-	return Field && Field->IsValid() && (*Field)->TryGetObject(Out);
+	const FJsonValue* Field = FindField(FieldName.View());
+	return Field && Field->TryGetObject(Out);
 }
 
 bool FJsonObject::TryGetStringArrayField(const FString& FieldName, TArray<FString>& Out) const

@@ -33,6 +33,8 @@ public:
 	virtual bool TryGetBool(bool& Out) const { return false; }
 	virtual bool TryGetArray(const TArray<TSharedPtr<FJsonValue>>*& Out) const { return false; }
 	virtual bool TryGetObject(const TSharedPtr<FJsonObject>*& Out) const { return false; }
+	// The text of a string value, without copying it; null for every other kind.
+	virtual const FString* GetStringIfString() const { return nullptr; }
 	bool TryGetNumber(float& Out) const;
 	bool TryGetNumber(int32& Out) const;
 	bool TryGetNumber(int64& Out) const;
@@ -57,6 +59,8 @@ class FJsonValueString : public FJsonValue
 {
 public:
 	explicit FJsonValueString(const FString& InValue) : Value(InValue) { Type = EJson::String; }
+	explicit FJsonValueString(FString&& InValue) : Value(std::move(InValue)) { Type = EJson::String; }
+	const FString* GetStringIfString() const override { return &Value; }
 	bool TryGetString(FString& Out) const override { Out = Value; return true; }
 	bool TryGetNumber(double& Out) const override;
 	bool TryGetBool(bool& Out) const override { Out = Value.ToBool(); return true; }

@@ -22,4 +22,5 @@ class TJsonReaderFactory
 {
 public:
 	static TSharedRef<TJsonReader<CharType>> Create(const FString& Text) { return MakeShared<TJsonReader<CharType>>(Text); }
+	static TSharedRef<TJsonReader<CharType>> Create(FString&& Text) { return MakeShared<TJsonReader<CharType>>(std::move(Text)); }
 };

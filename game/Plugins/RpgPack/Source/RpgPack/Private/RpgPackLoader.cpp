@@ -58,32 +58,53 @@ double ElementAsNumber(const TSharedPtr<FJsonValue>& Value)
 
 FRpgPackParseContext FRpgPackParseContext::Child(const FString& Key) const
 {
-	FRpgPackParseContext Context(Errors, Path + "/" + Key);
-	Context.Problems = Problems;
-	return Context;
+	return FRpgPackParseContext(*this, Key, INDEX_NONE);
 }
 
 FRpgPackParseContext FRpgPackParseContext::Element(const FString& Key, int32 Index) const
 {
-	FRpgPackParseContext Context(Errors, Path + FString::Printf("/%s/%d", *Key, Index));
-	Context.Problems = Problems;
-	return Context;
+	return FRpgPackParseContext(*this, Key, Index);
+}
+
+void FRpgPackParseContext::AppendPath(FString& Out) const
+{
+	if (!Parent)
+	{
+		Out += Piece;
+		return;
+	}
+	Parent->AppendPath(Out);
+	Out += '/';
+	Out += Piece;
+	if (Index != INDEX_NONE)
+	{
+		Out += '/';
+		Out.AppendInt(Index);
+	}
+}
+
+FString FRpgPackParseContext::GetPath() const
+{
+	FString Path;
+	AppendPath(Path);
+	return Path;
 }
 
 void AddPackError(const FRpgPackParseContext& Context, const FString& Message)
 {
 	if (Context.Problems)
 	{
-		Context.Problems->AddWith([&] { return FString::Printf("%s: %s", *Context.Path, *Message); });
+		Context.Problems->AddWith([&] { return FString::Printf("%s: %s", *Context.GetPath(), *Message); });
 		return;
 	}
-	Context.Errors.Add(FString::Printf("%s: %s", *Context.Path, *Message));
+	Context.Errors.Add(FString::Printf("%s: %s", *Context.GetPath(), *Message));
 }
 
 FString ReadPackString(const FRpgPackParseContext& Context, const FJsonObject& Object, const FString& Key, bool bRequired)
 {
 	FString Value;
-	if (!Object.TryGetStringField(Key, Value))
+	const FJsonValue* Field = Object.FindField(Key.View());
+	if (!Field || !Field->TryGetString(Value))
 	{
 		Value.Empty();
 		if (bRequired)
@@ -96,13 +117,19 @@ FString ReadPackString(const FRpgPackParseContext& Context, const FJsonObject& O
 
 FName ReadPackName(const FRpgPackParseContext& Context, const FJsonObject& Object, const FString& Key, bool bRequired)
 {
+	const FJsonValue* Field = Object.FindField(Key.View());
+	if (const FString* Text = Field ? Field->GetStringIfString() : nullptr)
+	{
+		return CheckedName(Context, Key, *Text);
+	}
 	return CheckedName(Context, Key, ReadPackString(Context, Object, Key, bRequired));
 }
 
 double ReadPackNumber(const FRpgPackParseContext& Context, const FJsonObject& Object, const FString& Key, bool bRequired, double Default)
 {
 	double Value = 0.0;
-	if (Object.TryGetNumberField(Key, Value))
+	const FJsonValue* Field = Object.FindField(Key.View());
+	if (Field && Field->TryGetNumber(Value))
 	{
 		return Value;
 	}
@@ -116,7 +143,8 @@ double ReadPackNumber(const FRpgPackParseContext& Context, const FJsonObject& Ob
 bool ReadPackBool(const FRpgPackParseContext& Context, const FJsonObject& Object, const FString& Key)
 {
 	bool Value = false;
-	if (Object.TryGetBoolField(Key, Value))
+	const FJsonValue* Field = Object.FindField(Key.View());
+	if (Field && Field->TryGetBool(Value))
 	{
 		return Value;
 	}
@@ -127,7 +155,8 @@ bool ReadPackBool(const FRpgPackParseContext& Context, const FJsonObject& Object
 const FJsonObject* ReadPackObject(const FRpgPackParseContext& Context, const FJsonObject& Object, const FString& Key, bool bRequired)
 {
 	const TSharedPtr<FJsonObject>* Found = nullptr;
-	if (Object.TryGetObjectField(Key, Found) && Found && Found->IsValid())
+	const FJsonValue* Field = Object.FindField(Key.View());
+	if (Field && Field->TryGetObject(Found) && Found && Found->IsValid())
 	{
 		return Found->Get();
 	}
@@ -142,7 +171,8 @@ const TArray<TSharedPtr<FJsonValue>>& ReadPackArray(const FRpgPackParseContext& 
 {
 	static const TArray<TSharedPtr<FJsonValue>> EmptyArray;
 	const TArray<TSharedPtr<FJsonValue>>* Found = nullptr;
-	if (Object.TryGetArrayField(Key, Found) && Found)
+	const FJsonValue* Field = Object.FindField(Key.View());
+	if (Field && Field->TryGetArray(Found) && Found)
 	{
 		return *Found;
 	}
@@ -241,8 +271,7 @@ TSharedPtr<FJsonObject> ReadPackJsonFile(const FString& PackDir, const FString& 
 		OutProblems.Add(FString::Printf("%s: file is missing or unreadable", *FileName));
 		return nullptr;
 	}
-	const TSharedRef<TJsonReader<>> Reader = TJsonReaderFactory<>::Create(Text);
-	Text.Empty();
+	const TSharedRef<TJsonReader<>> Reader = TJsonReaderFactory<>::Create(std::move(Text));
 	TSharedPtr<FJsonValue> Value;
 	if (!FJsonSerializer::Deserialize(Reader, Value) || !Value.IsValid())
 	{

@@ -21,15 +21,16 @@ TSharedPtr<FJsonObject> ReadPackJsonFile(const FString& PackDir, const FString& 
 TSharedPtr<FJsonObject> ReadPackJsonFile(const FString& PackDir, const FString& FileName, FRpgPackProblems& OutProblems);
 
 // Where a reader is while it reads one JSON value: the shared problem list and the key path. A context
-// made from a list keeps every problem; one made from an FRpgPackProblems keeps to its cap.
+// made from a list keeps every problem; one made from an FRpgPackProblems keeps to its cap. The path is
+// only put together when a problem names it, so a context made by Child or Element refers to the one it
+// was made from and must not outlive it.
 struct FRpgPackParseContext
 {
 	TArray<FString>& Errors;
-	FString Path;
 	FRpgPackProblems* Problems = nullptr;
 
-	FRpgPackParseContext(TArray<FString>& InErrors, const FString& InPath) : Errors(InErrors), Path(InPath) {}
-	FRpgPackParseContext(FRpgPackProblems& InProblems, const FString& InPath) : Errors(InProblems.List), Path(InPath), Problems(&InProblems) {}
+	FRpgPackParseContext(TArray<FString>& InErrors, const FString& InPath) : Errors(InErrors), Piece(InPath) {}
+	FRpgPackParseContext(FRpgPackProblems& InProblems, const FString& InPath) : Errors(InProblems.List), Problems(&InProblems), Piece(InPath) {}
 
 	// Further problems are only counted, so their text need not be built.
 	bool IsFull() const { return Problems && Problems->IsFull(); }
@@ -38,6 +39,18 @@ struct FRpgPackParseContext
 	FRpgPackParseContext Child(const FString& Key) const;
 	// "<path>/<key>/<index>" for an array element.
 	FRpgPackParseContext Element(const FString& Key, int32 Index) const;
+
+	FString GetPath() const;
+
+private:
+	FRpgPackParseContext(const FRpgPackParseContext& InParent, const FString& Key, int32 InIndex)
+		: Errors(InParent.Errors), Problems(InParent.Problems), Parent(&InParent), Piece(Key), Index(InIndex) {}
+	void AppendPath(FString& Out) const;
+
+	const FRpgPackParseContext* Parent = nullptr;
+	// The whole path of a context made from a list, else the key it adds to its parent's.
+	FString Piece;
+	int32 Index = INDEX_NONE;
 };
 
 void AddPackError(const FRpgPackParseContext& Context, const FString& Message);
@@ -47,7 +60,7 @@ void AddPackErrorLazily(const FRpgPackParseContext& Context, TMake&& Make)
 {
 	if (Context.Problems)
 	{
-		Context.Problems->AddWith([&] { return FString::Printf("%s: %s", *Context.Path, *Make()); });
+		Context.Problems->AddWith([&] { return FString::Printf("%s: %s", *Context.GetPath(), *Make()); });
 		return;
 	}
 	AddPackError(Context, Make());
@@ -75,6 +88,7 @@ template <typename TRecord, typename TReader>
 void ReadPackObjectArray(const FRpgPackParseContext& Context, const FJsonObject& Object, const FString& Key, TArray<TRecord>& OutArray, TReader&& ElementReader)
 {
 	const TArray<TSharedPtr<FJsonValue>>& Elements = ReadPackArray(Context, Object, Key, true);
+	OutArray.Reserve(OutArray.Num() + Elements.Num());
 	for (int32 Index = 0; Index < Elements.Num(); ++Index)
 	{
 		const FRpgPackParseContext ElementContext = Context.Element(Key, Index);
