@@ -904,6 +904,17 @@ public:
 		Routes.clear();
 	}
 
+	// Asked every frame, so it takes nothing but the lock.
+	bool HasWaitingRequests() const
+	{
+		if (!bStarted || bStopped)
+		{
+			return false;
+		}
+		std::lock_guard<std::mutex> Lock(Queue->Mutex);
+		return !Queue->Waiting.empty();
+	}
+
 	void ProcessRequests()
 	{
 		if (!bStarted || bStopped)
@@ -1103,6 +1114,11 @@ void FHttpServerModule::StopAllListeners()
 
 void FHttpServerModule::ProcessRequests()
 {
+	// Most frames no request waits: then nothing is copied or allocated.
+	if (std::none_of(Impl->Routers.begin(), Impl->Routers.end(), [](const auto& Entry) { return Entry.second->HasWaitingRequests(); }))
+	{
+		return;
+	}
 	std::vector<std::shared_ptr<FHttpRouterImpl>> Snapshot;
 	for (auto& [Port, Router] : Impl->Routers)
 	{
