@@ -363,8 +363,8 @@ void PrintSummary(const std::string& Binary, const std::vector<FRun>& Runs)
 	{
 		std::printf("    %-16s x%-3d %s %%, %s wake-ups/s\n", Name.c_str(), GroupThreads[Name], Spread(Values, "%.3f").c_str(), Spread(GroupWakes[Name], "%.1f").c_str());
 	}
-	const bool bMet = Median(Cpu) < GoalCpuPercent && Median(Wakes) <= GoalWakesPerSecond;
-	std::printf("  goal (under %.1f %% of a core, at most %.0f wake-ups/s): %s\n", GoalCpuPercent, GoalWakesPerSecond, bMet ? "met" : "not met");
+	std::printf("  goal: under %.1f %% of a core %s, at most %.0f wake-ups/s %s\n", GoalCpuPercent, Median(Cpu) < GoalCpuPercent ? "met" : "NOT met", GoalWakesPerSecond,
+		Median(Wakes) <= GoalWakesPerSecond ? "met" : "NOT met");
 }
 
 bool ParseNumber(const char* Arg, const char* Prefix, double& Out)
