@@ -596,6 +596,21 @@ TEST_F(HttpTest, AHeadSentAByteAtATimeIsCutOff)
 	EXPECT_EQ(QuickCalls, 0);
 }
 
+// The poll thread sleeps without a time limit while no connection waits: a connection's own deadline
+// must still wake it, and so must the next connection.
+TEST_F(HttpTest, ASilentConnectionIsClosedAtItsDeadlineAndTheNextIsStillServed)
+{
+	ASSERT_TRUE(BindQuickRoutes());
+	const int Socket = RawHttp::Connect(Port);
+	ASSERT_GE(Socket, 0);
+	EXPECT_TRUE(PumpUntil([Socket] { return RawHttp::ClosedByServer(Socket); }, 10.0)) << "the silent connection stays open";
+	::close(Socket);
+	PumpFor(1.5);
+	const RawHttp::FAnswer Answer = RawHttp::Exchange(Port, "GET /quick HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 5.0);
+	EXPECT_EQ(Answer.Status, 200);
+	EXPECT_EQ(QuickCalls, 1);
+}
+
 TEST_F(HttpTest, OversizedHeadsAndUnreadableBodiesAreRefusedWithoutReadingThem)
 {
 	ASSERT_TRUE(BindQuickRoutes());

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -107,6 +108,12 @@ struct FConnection
 	bool bCloseAfterAnswer = false;
 };
 using FConnectionPtr = std::unique_ptr<FConnection>;
+
+// Named so that per-thread tools (top -H, /proc/<pid>/task) tell the server's threads apart.
+void NameThisThread(const char* Name)
+{
+	::pthread_setname_np(::pthread_self(), Name);
+}
 
 // The connection whose request the calling worker runs (null elsewhere).
 thread_local FConnection* GServing = nullptr;
@@ -283,10 +290,16 @@ public:
 		{
 			return false;
 		}
-		Poller = std::thread([this] { PollLoop(); });
+		Poller = std::thread([this] {
+			NameThisThread("HttpPoll");
+			PollLoop();
+		});
 		for (size_t i = 0; i < WorkerThreads; ++i)
 		{
-			Workers.emplace_back([this] { WorkLoop(); });
+			Workers.emplace_back([this] {
+				NameThisThread("HttpWork");
+				WorkLoop();
+			});
 		}
 		return true;
 	}
@@ -517,14 +530,20 @@ private:
 			std::erase(Waiting, nullptr);
 
 			Polls.assign(1, pollfd{WakeFd, POLLIN, 0});
-			FClock::time_point Soonest = FClock::now() + std::chrono::seconds(1);
-			for (const FConnectionPtr& Connection : Waiting)
+			// With no connection waiting there is no deadline to keep: only a post or a stop (the wake
+			// descriptor) brings work, so the thread sleeps until one comes.
+			int Wait = -1;
+			if (!Waiting.empty())
 			{
-				Polls.push_back(pollfd{Connection->Socket, POLLIN, 0});
-				Soonest = std::min(Soonest, Connection->Deadline);
+				FClock::time_point Soonest = FClock::now() + std::chrono::seconds(1);
+				for (const FConnectionPtr& Connection : Waiting)
+				{
+					Polls.push_back(pollfd{Connection->Socket, POLLIN, 0});
+					Soonest = std::min(Soonest, Connection->Deadline);
+				}
+				Wait = static_cast<int>(std::max<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(Soonest - FClock::now()).count(), 0) + 1);
 			}
-			const auto Wait = std::chrono::duration_cast<std::chrono::milliseconds>(Soonest - FClock::now()).count();
-			if (::poll(Polls.data(), Polls.size(), static_cast<int>(std::max<long long>(Wait, 0) + 1)) < 0 && errno != EINTR)
+			if (::poll(Polls.data(), Polls.size(), Wait) < 0 && errno != EINTR)
 			{
 				UE_LOG(LogHttpServer, Warning, "Waiting for HTTP requests failed: %s", std::strerror(errno));
 				std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -851,7 +870,10 @@ public:
 			UE_LOG(LogHttpServer, Warning, "Couldn't start the HTTP server's threads for TCP port %u: %s", Port, std::strerror(errno));
 			return false;
 		}
-		Listener = std::thread([this] { Server.listen_after_bind(); });
+		Listener = std::thread([this] {
+			NameThisThread("HttpListen");
+			Server.listen_after_bind();
+		});
 		// stop() only reaches a server that runs, so wait until the listener does.
 		const auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
 		while (!Server.is_running() && std::chrono::steady_clock::now() < Until)
@@ -880,6 +902,17 @@ public:
 			Listener.join();
 		}
 		Routes.clear();
+	}
+
+	// Asked every frame, so it takes nothing but the lock.
+	bool HasWaitingRequests() const
+	{
+		if (!bStarted || bStopped)
+		{
+			return false;
+		}
+		std::lock_guard<std::mutex> Lock(Queue->Mutex);
+		return !Queue->Waiting.empty();
 	}
 
 	void ProcessRequests()
@@ -1081,6 +1114,11 @@ void FHttpServerModule::StopAllListeners()
 
 void FHttpServerModule::ProcessRequests()
 {
+	// Most frames no request waits: then nothing is copied or allocated.
+	if (std::none_of(Impl->Routers.begin(), Impl->Routers.end(), [](const auto& Entry) { return Entry.second->HasWaitingRequests(); }))
+	{
+		return;
+	}
 	std::vector<std::shared_ptr<FHttpRouterImpl>> Snapshot;
 	for (auto& [Port, Router] : Impl->Routers)
 	{

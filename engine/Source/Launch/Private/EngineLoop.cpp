@@ -21,8 +21,8 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <ctime>
 #include <memory>
-#include <thread>
 
 DEFINE_LOG_CATEGORY_STATIC(LogInit, Log, All);
 
@@ -35,6 +35,19 @@ void OnStopSignal(int)
 {
 	GStopRequested = 1;
 	RequestEngineExit();
+}
+
+// One sleep to the next frame: an idle server wakes once per tick. A stop signal reaches the main thread
+// first (it is the one signalled) and cuts the sleep short.
+void SleepUntil(std::chrono::steady_clock::time_point Until)
+{
+	const auto SinceEpoch = std::chrono::duration_cast<std::chrono::nanoseconds>(Until.time_since_epoch());
+	timespec When{};
+	When.tv_sec = static_cast<time_t>(SinceEpoch.count() / 1000000000);
+	When.tv_nsec = static_cast<long>(SinceEpoch.count() % 1000000000);
+	while (!GStopRequested && ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &When, nullptr) == EINTR)
+	{
+	}
 }
 
 void InstallSignalHandlers()
@@ -354,11 +367,7 @@ int FEngineLoop::Run(const char* CommandLine)
 				continue;
 			}
 		}
-		// Sleep in short steps so a stop request is seen within a few milliseconds.
-		while (!GStopRequested && FClock::now() < NextFrame)
-		{
-			std::this_thread::sleep_for(FMath::Min(NextFrame - FClock::now(), std::chrono::duration_cast<FClock::duration>(std::chrono::milliseconds(5))));
-		}
+		SleepUntil(NextFrame);
 		NextFrame += Interval;
 		if (NextFrame < FClock::now())
 		{

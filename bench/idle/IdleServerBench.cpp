@@ -1,0 +1,443 @@
+// An idle dedicated server, measured from outside: the real program started as the README starts a
+// dedicated server (on the sample pack, a free port, a saved folder of its own), left alone with nobody
+// joined, and read from /proc over a window: CPU time as a share of one core and wake-ups (context
+// switches) per second, for the whole process and per thread. The server is always ended.
+//
+//   bench_idle [--seconds=20] [--settle=3] [--rounds=1] [--binary=PATH]...
+//
+// Several --binary switches are measured in turn, round after round (old and new alternated on a busy
+// machine), and summed up as medians and ranges. Without one it measures the build's own server.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using FClock = std::chrono::steady_clock;
+
+namespace
+{
+// The server being measured, for the signal handler: it never outlives the bench.
+volatile pid_t GServer = 0;
+
+void OnSignal(int Signal)
+{
+	if (GServer > 0)
+	{
+		::kill(GServer, SIGKILL);
+	}
+	::signal(Signal, SIG_DFL);
+	::raise(Signal);
+}
+
+// A port free for both UDP (the game) and TCP (the pack share).
+int FreePort()
+{
+	for (int Try = 0; Try < 100; ++Try)
+	{
+		const int Udp = ::socket(AF_INET, SOCK_DGRAM, 0);
+		sockaddr_in Address{};
+		Address.sin_family = AF_INET;
+		Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		socklen_t Length = sizeof(Address);
+		int Port = 0;
+		if (::bind(Udp, reinterpret_cast<sockaddr*>(&Address), sizeof(Address)) == 0 && ::getsockname(Udp, reinterpret_cast<sockaddr*>(&Address), &Length) == 0)
+		{
+			const int Tcp = ::socket(AF_INET, SOCK_STREAM, 0);
+			if (::bind(Tcp, reinterpret_cast<sockaddr*>(&Address), sizeof(Address)) == 0)
+			{
+				Port = ntohs(Address.sin_port);
+			}
+			::close(Tcp);
+		}
+		::close(Udp);
+		if (Port != 0)
+		{
+			return Port;
+		}
+	}
+	return 0;
+}
+
+std::string ReadText(const fs::path& Path)
+{
+	std::ifstream In(Path);
+	std::stringstream Text;
+	Text << In.rdbuf();
+	return Text.str();
+}
+
+struct FThreadSample
+{
+	std::string Name;
+	unsigned long long CpuNs = 0;
+	unsigned long long Switches = 0;
+	unsigned long long Ticks = 0;
+};
+
+// Every thread of the process now, by id.
+std::map<int, FThreadSample> SampleThreads(pid_t Pid)
+{
+	std::map<int, FThreadSample> Threads;
+	std::error_code Ec;
+	for (const fs::directory_entry& Task : fs::directory_iterator(fs::path("/proc") / std::to_string(Pid) / "task", Ec))
+	{
+		FThreadSample Sample;
+		Sample.Name = ReadText(Task.path() / "comm");
+		while (!Sample.Name.empty() && Sample.Name.back() == '\n')
+		{
+			Sample.Name.pop_back();
+		}
+		std::istringstream(ReadText(Task.path() / "schedstat")) >> Sample.CpuNs;
+		std::istringstream Status(ReadText(Task.path() / "status"));
+		for (std::string Line; std::getline(Status, Line);)
+		{
+			if (Line.starts_with("voluntary_ctxt_switches:") || Line.starts_with("nonvoluntary_ctxt_switches:"))
+			{
+				Sample.Switches += std::strtoull(Line.c_str() + Line.find(':') + 1, nullptr, 10);
+			}
+		}
+		// utime and stime, the 14th and 15th fields; the name in parentheses may hold spaces.
+		const std::string Stat = ReadText(Task.path() / "stat");
+		const size_t Close = Stat.rfind(')');
+		if (Close != std::string::npos)
+		{
+			std::istringstream Fields(Stat.substr(Close + 2));
+			std::string Field;
+			for (int Index = 3; Index <= 15 && Fields >> Field; ++Index)
+			{
+				if (Index >= 14)
+				{
+					Sample.Ticks += std::strtoull(Field.c_str(), nullptr, 10);
+				}
+			}
+		}
+		Threads[std::atoi(Task.path().filename().c_str())] = Sample;
+	}
+	return Threads;
+}
+
+struct FGroup
+{
+	int Threads = 0;
+	double CpuPercent = 0.0;
+	double WakesPerSecond = 0.0;
+};
+
+struct FRun
+{
+	bool bOk = false;
+	std::string Problem;
+	double CpuPercent = 0.0;
+	double TickCpuPercent = 0.0;
+	double WakesPerSecond = 0.0;
+	// By thread name; the main thread is "main", threads left with the program's name "(unnamed)".
+	std::map<std::string, FGroup> Groups;
+};
+
+bool WaitForLine(const fs::path& Log, const std::string& Line, pid_t Pid, double Seconds)
+{
+	const auto Until = FClock::now() + std::chrono::duration_cast<FClock::duration>(std::chrono::duration<double>(Seconds));
+	while (FClock::now() < Until)
+	{
+		if (ReadText(Log).find(Line) != std::string::npos)
+		{
+			return true;
+		}
+		if (::waitpid(Pid, nullptr, WNOHANG) == Pid)
+		{
+			return false;
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	}
+	return false;
+}
+
+// Asks the server to stop as the tests do (SIGINT), then kills it if it takes too long. Its exit status.
+int StopServer(pid_t Pid)
+{
+	::kill(Pid, SIGINT);
+	int Status = 0;
+	const auto Until = FClock::now() + std::chrono::seconds(10);
+	while (FClock::now() < Until)
+	{
+		const pid_t Done = ::waitpid(Pid, &Status, WNOHANG);
+		if (Done == Pid || Done < 0)
+		{
+			GServer = 0;
+			return Done == Pid && WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(20));
+	}
+	::kill(Pid, SIGKILL);
+	::waitpid(Pid, &Status, 0);
+	GServer = 0;
+	return -1;
+}
+
+FRun MeasureOnce(const std::string& Binary, double Settle, double Seconds)
+{
+	FRun Run;
+	char Template[] = "/tmp/bench_idle.XXXXXX";
+	if (!::mkdtemp(Template))
+	{
+		Run.Problem = "no work folder";
+		return Run;
+	}
+	const fs::path Work = Template;
+	const fs::path Log = Work / "server.log";
+	const int Port = FreePort();
+	const std::vector<std::string> Args = {Binary, "-server", "-port=" + std::to_string(Port), std::string("-RpgPack=") + IDLE_BENCH_SAMPLE_PACK, "-SavedDir=" + (Work / "saved").string()};
+
+	const pid_t Parent = ::getpid();
+	const pid_t Pid = ::fork();
+	if (Pid == 0)
+	{
+		// Ends with the bench, however the bench ends.
+		::prctl(PR_SET_PDEATHSIG, SIGKILL);
+		if (::getppid() != Parent)
+		{
+			::_exit(127);
+		}
+		const int Out = ::open(Log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+		::dup2(Out, 1);
+		::dup2(Out, 2);
+		// A binary copied out of its tree finds the project folder from the working directory.
+		if (::chdir(IDLE_BENCH_ROOT) != 0)
+		{
+			::_exit(127);
+		}
+		std::vector<char*> Argv;
+		for (const std::string& Arg : Args)
+		{
+			Argv.push_back(const_cast<char*>(Arg.c_str()));
+		}
+		Argv.push_back(nullptr);
+		::execv(Binary.c_str(), Argv.data());
+		::_exit(127);
+	}
+	if (Pid < 0)
+	{
+		Run.Problem = "fork failed";
+		fs::remove_all(Work);
+		return Run;
+	}
+	GServer = Pid;
+	const std::string Ready = "Serving the pack to joining players on TCP port " + std::to_string(Port);
+	if (!WaitForLine(Log, Ready, Pid, 60.0))
+	{
+		Run.Problem = "the server did not come up; its log:\n" + ReadText(Log);
+		StopServer(Pid);
+		fs::remove_all(Work);
+		return Run;
+	}
+	std::this_thread::sleep_for(std::chrono::duration<double>(Settle));
+
+	const std::map<int, FThreadSample> Before = SampleThreads(Pid);
+	const auto Start = FClock::now();
+	std::this_thread::sleep_for(std::chrono::duration<double>(Seconds));
+	const std::map<int, FThreadSample> After = SampleThreads(Pid);
+	const double Elapsed = std::chrono::duration<double>(FClock::now() - Start).count();
+	const bool bAlive = ::waitpid(Pid, nullptr, WNOHANG) == 0;
+
+	const double TicksPerSecond = static_cast<double>(::sysconf(_SC_CLK_TCK));
+	const std::string ProgramName = After.count(Pid) ? After.at(Pid).Name : std::string();
+	for (const auto& [Tid, Now] : After)
+	{
+		const auto Found = Before.find(Tid);
+		const FThreadSample Then = Found != Before.end() ? Found->second : FThreadSample{};
+		const double Cpu = static_cast<double>(Now.CpuNs - Then.CpuNs) / 1e9 / Elapsed * 100.0;
+		const double Wakes = static_cast<double>(Now.Switches - Then.Switches) / Elapsed;
+		FGroup& Group = Run.Groups[Tid == Pid ? "main" : Now.Name == ProgramName ? "(unnamed)" : Now.Name];
+		Group.Threads += 1;
+		Group.CpuPercent += Cpu;
+		Group.WakesPerSecond += Wakes;
+		Run.CpuPercent += Cpu;
+		Run.WakesPerSecond += Wakes;
+		Run.TickCpuPercent += static_cast<double>(Now.Ticks - Then.Ticks) / TicksPerSecond / Elapsed * 100.0;
+	}
+	const int ExitCode = StopServer(Pid);
+	if (!bAlive)
+	{
+		Run.Problem = "the server ended while it was measured; its log:\n" + ReadText(Log);
+	}
+	else if (ExitCode != 0)
+	{
+		Run.Problem = "the server's exit code was " + std::to_string(ExitCode) + " after SIGINT";
+	}
+	Run.bOk = Run.Problem.empty();
+	fs::remove_all(Work);
+	return Run;
+}
+
+double Median(std::vector<double> Values)
+{
+	if (Values.empty())
+	{
+		return 0.0;
+	}
+	std::sort(Values.begin(), Values.end());
+	const size_t Mid = Values.size() / 2;
+	return Values.size() % 2 ? Values[Mid] : (Values[Mid - 1] + Values[Mid]) / 2.0;
+}
+
+std::string Spread(const std::vector<double>& Values, const char* Format)
+{
+	char Text[128];
+	const auto [Low, High] = std::minmax_element(Values.begin(), Values.end());
+	char Mid[32];
+	std::snprintf(Mid, sizeof(Mid), Format, Median(Values));
+	if (Values.size() < 2)
+	{
+		return Mid;
+	}
+	char Lo[32], Hi[32];
+	std::snprintf(Lo, sizeof(Lo), Format, *Low);
+	std::snprintf(Hi, sizeof(Hi), Format, *High);
+	std::snprintf(Text, sizeof(Text), "%s [%s..%s]", Mid, Lo, Hi);
+	return Text;
+}
+
+void PrintRun(const std::string& Binary, int Round, int Rounds, const FRun& Run)
+{
+	if (!Run.bOk)
+	{
+		std::printf("round %d/%d %s: FAILED: %s\n", Round, Rounds, Binary.c_str(), Run.Problem.c_str());
+		return;
+	}
+	std::printf("round %d/%d %s: %.3f %% of a core (%.2f %% by clock ticks), %.1f wake-ups/s\n", Round, Rounds, Binary.c_str(), Run.CpuPercent, Run.TickCpuPercent, Run.WakesPerSecond);
+	for (const auto& [Name, Group] : Run.Groups)
+	{
+		std::printf("    %-16s x%-3d %7.3f %%  %7.1f wake-ups/s\n", Name.c_str(), Group.Threads, Group.CpuPercent, Group.WakesPerSecond);
+	}
+	std::fflush(stdout);
+}
+
+constexpr double GoalCpuPercent = 0.2;
+constexpr double GoalWakesPerSecond = 35.0;
+
+void PrintSummary(const std::string& Binary, const std::vector<FRun>& Runs)
+{
+	std::vector<double> Cpu, Wakes;
+	std::map<std::string, std::vector<double>> GroupCpu, GroupWakes;
+	std::map<std::string, int> GroupThreads;
+	for (const FRun& Run : Runs)
+	{
+		if (!Run.bOk)
+		{
+			continue;
+		}
+		Cpu.push_back(Run.CpuPercent);
+		Wakes.push_back(Run.WakesPerSecond);
+		for (const auto& [Name, Group] : Run.Groups)
+		{
+			GroupCpu[Name].push_back(Group.CpuPercent);
+			GroupWakes[Name].push_back(Group.WakesPerSecond);
+			GroupThreads[Name] = std::max(GroupThreads[Name], Group.Threads);
+		}
+	}
+	std::printf("%s: %zu of %zu runs measured\n", Binary.c_str(), Cpu.size(), Runs.size());
+	if (Cpu.empty())
+	{
+		return;
+	}
+	std::printf("  whole process: %s %% of a core, %s wake-ups/s (median [range])\n", Spread(Cpu, "%.3f").c_str(), Spread(Wakes, "%.1f").c_str());
+	for (const auto& [Name, Values] : GroupCpu)
+	{
+		std::printf("    %-16s x%-3d %s %%, %s wake-ups/s\n", Name.c_str(), GroupThreads[Name], Spread(Values, "%.3f").c_str(), Spread(GroupWakes[Name], "%.1f").c_str());
+	}
+	std::printf("  goal: under %.1f %% of a core %s, at most %.0f wake-ups/s %s\n", GoalCpuPercent, Median(Cpu) < GoalCpuPercent ? "met" : "NOT met", GoalWakesPerSecond,
+		Median(Wakes) <= GoalWakesPerSecond ? "met" : "NOT met");
+}
+
+bool ParseNumber(const char* Arg, const char* Prefix, double& Out)
+{
+	const size_t Length = std::strlen(Prefix);
+	if (std::strncmp(Arg, Prefix, Length) != 0)
+	{
+		return false;
+	}
+	char* End = nullptr;
+	Out = std::strtod(Arg + Length, &End);
+	return End && *End == '\0' && Out >= 0.0;
+}
+} // namespace
+
+int main(int ArgC, char** ArgV)
+{
+	double Seconds = 20.0;
+	double Settle = 3.0;
+	double Rounds = 1.0;
+	std::vector<std::string> Binaries;
+	for (int i = 1; i < ArgC; ++i)
+	{
+		const char* Arg = ArgV[i];
+		if (std::strncmp(Arg, "--binary=", 9) == 0)
+		{
+			Binaries.emplace_back(Arg + 9);
+		}
+		else if (!ParseNumber(Arg, "--seconds=", Seconds) && !ParseNumber(Arg, "--settle=", Settle) && !ParseNumber(Arg, "--rounds=", Rounds))
+		{
+			std::fprintf(stderr, "usage: bench_idle [--seconds=20] [--settle=3] [--rounds=1] [--binary=PATH]...\n");
+			return 2;
+		}
+	}
+	if (Seconds <= 0.0 || Rounds < 1.0)
+	{
+		std::fprintf(stderr, "bench_idle: --seconds must be above 0 and --rounds at least 1\n");
+		return 2;
+	}
+	if (Binaries.empty())
+	{
+		Binaries.emplace_back(IDLE_BENCH_SERVER);
+	}
+	for (const std::string& Binary : Binaries)
+	{
+		if (::access(Binary.c_str(), X_OK) != 0)
+		{
+			std::fprintf(stderr, "bench_idle: %s is not a program\n", Binary.c_str());
+			return 2;
+		}
+	}
+	::signal(SIGINT, OnSignal);
+	::signal(SIGTERM, OnSignal);
+	::signal(SIGHUP, OnSignal);
+
+	const int RoundCount = static_cast<int>(Rounds);
+	std::printf("idle dedicated server on the sample pack: %.0f s settled, then %.0f s measured, %d round(s)\n", Settle, Seconds, RoundCount);
+	std::map<std::string, std::vector<FRun>> Runs;
+	bool bAllOk = true;
+	for (int Round = 1; Round <= RoundCount; ++Round)
+	{
+		for (const std::string& Binary : Binaries)
+		{
+			FRun Run = MeasureOnce(Binary, Settle, Seconds);
+			PrintRun(Binary, Round, RoundCount, Run);
+			bAllOk = bAllOk && Run.bOk;
+			Runs[Binary].push_back(std::move(Run));
+		}
+	}
+	std::printf("\n");
+	for (const std::string& Binary : Binaries)
+	{
+		PrintSummary(Binary, Runs[Binary]);
+	}
+	return bAllOk ? 0 : 1;
+}
