@@ -652,6 +652,12 @@ bool SimulateCharacterMovement(const FPhysicsScene& Scene, const FCharacterMovem
 	Input = Input.GetClampedToMaxSize(1.0);
 	State.Acceleration = Input * FMath::Max(0.0, static_cast<double>(Settings.MaxAcceleration));
 
+	// Every sweep of this tick stays near where it starts; the scene walks its tree for that region once.
+	const double Speed = State.Velocity.Size() + (FMath::Max(0.0, static_cast<double>(Settings.MaxAcceleration)) + std::fabs(static_cast<double>(Settings.GravityScale) * GravityZ)) * DeltaTime;
+	const double Travel = Speed * DeltaTime + FMath::Max(0.0, static_cast<double>(Settings.MaxStepHeight)) + MaxFloorDist * 2.0 + 10.0;
+	const FVector Half(Capsule.Radius + Travel, Capsule.Radius + Travel, Capsule.HalfHeight + Travel);
+	const FPhysicsScene::FPinnedRegion Region(Scene, FBox(Capsule.Location - Half, Capsule.Location + Half));
+
 	double Remaining = DeltaTime;
 	for (int32 Iteration = 0; Iteration < MaxSimulationIterations && Remaining > 1e-6; ++Iteration)
 	{

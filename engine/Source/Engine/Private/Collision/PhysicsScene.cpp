@@ -190,6 +190,67 @@ struct FPhysicsScene::FImpl
 	mutable uint64 Stamp = 0;
 	mutable uint64 EverythingStamp = 0;
 	std::vector<uint64> CellStamps = std::vector<uint64>(StampCells, 0);
+	bool bQueryShortcuts = true;
+
+	// The broadphase leaves whose bounds meet a pinned region, in the order the tree walk meets them.
+	struct FPinnedRegion
+	{
+		bool bActive = false;
+		uint64 Stamp = 0;
+		btVector3 Min;
+		btVector3 Max;
+		std::vector<const btDbvtNode*> Leaves;
+		std::vector<const btDbvtNode*> Stack;
+	};
+	mutable FPinnedRegion Pinned;
+
+	void Pin(const btVector3& Min, const btVector3& Max) const
+	{
+		PrepareForQuery();
+		FPinnedRegion& P = Pinned;
+		P.Leaves.clear();
+		P.Min = Min;
+		P.Max = Max;
+		// Children go on the stack first then second, as the tree's own ray walk pushes them, so the leaves
+		// come out in the order that walk visits them; any sweep's leaves are then a subsequence.
+		for (const btDbvt& Set : const_cast<btDbvtBroadphase&>(Broadphase).m_sets)
+		{
+			if (!Set.m_root)
+			{
+				continue;
+			}
+			P.Stack.assign(1, Set.m_root);
+			while (!P.Stack.empty())
+			{
+				const btDbvtNode* Node = P.Stack.back();
+				P.Stack.pop_back();
+				const btVector3& Lo = Node->volume.Mins();
+				const btVector3& Hi = Node->volume.Maxs();
+				if (Lo.x() > Max.x() || Lo.y() > Max.y() || Lo.z() > Max.z() || Hi.x() < Min.x() || Hi.y() < Min.y() || Hi.z() < Min.z())
+				{
+					continue;
+				}
+				if (Node->isinternal())
+				{
+					P.Stack.push_back(Node->childs[0]);
+					P.Stack.push_back(Node->childs[1]);
+				}
+				else
+				{
+					P.Leaves.push_back(Node);
+				}
+			}
+		}
+		P.Stamp = Stamp;
+		P.bActive = true;
+	}
+
+	// True when the pinned leaves hold every leaf a sweep over [Min, Max] could meet.
+	bool PinnedCovers(const btVector3& Min, const btVector3& Max) const
+	{
+		const FPinnedRegion& P = Pinned;
+		return P.bActive && P.Stamp == Stamp && Min.x() >= P.Min.x() && Min.y() >= P.Min.y() && Min.z() >= P.Min.z() && Max.x() <= P.Max.x() && Max.y() <= P.Max.y() && Max.z() <= P.Max.z();
+	}
 
 	FImpl()
 	{
@@ -1137,6 +1198,28 @@ btScalar ExtentAlong(const btConvexShape* Shape, const btMatrix3x3& Basis, const
 	return Local.dot(Shape->localGetSupportingVertex(Local));
 }
 
+// A sphere or capsule as its core segment A..B and radius (A == B for a sphere); false for other shapes.
+bool RoundCore(const btConvexShape* Shape, const btTransform& Where, btVector3& A, btVector3& B, btScalar& Radius)
+{
+	const int Type = Shape->getShapeType();
+	if (Type == SPHERE_SHAPE_PROXYTYPE)
+	{
+		A = B = Where.getOrigin();
+		Radius = static_cast<const btSphereShape*>(Shape)->getRadius();
+		return true;
+	}
+	if (Type == CAPSULE_SHAPE_PROXYTYPE)
+	{
+		const auto* Capsule = static_cast<const btCapsuleShape*>(Shape);
+		const btVector3 Half = Where.getBasis().getColumn(Capsule->getUpAxis()) * Capsule->getHalfHeight();
+		A = Where.getOrigin() + Half;
+		B = Where.getOrigin() - Half;
+		Radius = Capsule->getRadius();
+		return true;
+	}
+	return false;
+}
+
 // Sweeps against the triangles of one mesh, in the mesh's space. A triangle whose plane the swept shape
 // never reaches is skipped before the exact cast; that is most of the ground under a walking capsule.
 struct FTriangleSweep : btTriangleCallback
@@ -1160,21 +1243,10 @@ struct FTriangleSweep : btTriangleCallback
 	FTriangleSweep(const btConvexShape* InCast, const btTransform& InFrom, const btTransform& InTo, btScalar InMargin, btScalar InBest)
 		: Cast(InCast), From(InFrom), To(InTo), Margin(InMargin), Best(InBest)
 	{
-		const int Type = Cast->getShapeType();
-		if (Type == SPHERE_SHAPE_PROXYTYPE)
+		bRound = RoundCore(Cast, From, SegA, SegB, Radius);
+		if (bRound)
 		{
-			bRound = true;
-			SegA = SegB = From.getOrigin();
-			Radius = static_cast<const btSphereShape*>(Cast)->getRadius() + Margin;
-		}
-		else if (Type == CAPSULE_SHAPE_PROXYTYPE)
-		{
-			const auto* Capsule = static_cast<const btCapsuleShape*>(Cast);
-			const btVector3 Half = From.getBasis().getColumn(Capsule->getUpAxis()) * Capsule->getHalfHeight();
-			SegA = From.getOrigin() + Half;
-			SegB = From.getOrigin() - Half;
-			Radius = Capsule->getRadius() + Margin;
-			bRound = true;
+			Radius += Margin;
 		}
 	}
 
@@ -1234,10 +1306,17 @@ struct FSweepBroadphase : btBroadphaseRayCallback
 	const btConvexShape* Cast;
 	btTransform From;
 	btTransform To;
+	// A round cast's core at the start, for the reach test.
+	bool bRound = false;
+	btVector3 SegA;
+	btVector3 SegB;
+	btScalar Radius = 0;
 
-	FSweepBroadphase(FHitCollector& InCollector, const btConvexShape* InCast, const btTransform& InFrom, const btTransform& InTo)
+	FSweepBroadphase(FHitCollector& InCollector, const btConvexShape* InCast, const btTransform& InFrom, const btTransform& InTo, bool bSkipUnreachable)
 		: Collector(InCollector), Cast(InCast), From(InFrom), To(InTo)
 	{
+		// The convex cast turns nothing (both ends share the rotation), so the core only slides.
+		bRound = bSkipUnreachable && From.getBasis() == To.getBasis() && RoundCore(Cast, From, SegA, SegB, Radius);
 		const btVector3 Unnormalized = To.getOrigin() - From.getOrigin();
 		const btVector3 Dir = Unnormalized.fuzzyZero() ? btVector3(0, 0, 0) : Unnormalized.normalized();
 		for (int i = 0; i < 3; ++i)
@@ -1249,6 +1328,21 @@ struct FSweepBroadphase : btBroadphaseRayCallback
 	}
 
 	double Limit() const { return Collector.bClosestBlockOnly ? Collector.ClosestBlock : 1.0; }
+
+	// The convex cast advances until the shapes come within a thousandth of a unit of each other, and its
+	// distances never fall short of the true one; a path that stays well clear of the body finds nothing.
+	bool CannotReach(const btConvexShape* Shape, const btTransform& Where) const
+	{
+		btVector3 P, Q;
+		btScalar OtherRadius;
+		if (!bRound || !RoundCore(Shape, Where, P, Q, OtherRadius))
+		{
+			return false;
+		}
+		constexpr btScalar Clearance = 0.25;
+		const btScalar Gap = CapsuleTriangleSweep::SweptSegmentDistanceBound(SegA, SegB, To.getOrigin() - From.getOrigin(), P, Q);
+		return Gap > Radius + OtherRadius + Clearance;
+	}
 
 	bool process(const btBroadphaseProxy* Proxy) override
 	{
@@ -1287,6 +1381,10 @@ struct FSweepBroadphase : btBroadphaseRayCallback
 		}
 		else if (Shape->isConvex())
 		{
+			if (CannotReach(static_cast<const btConvexShape*>(Shape), ObjectTransform))
+			{
+				return true;
+			}
 			btVoronoiSimplexSolver Simplex;
 			btGjkEpaPenetrationDepthSolver Epa;
 			btContinuousConvexCollision Caster(Cast, static_cast<const btConvexShape*>(Shape), &Simplex, &Epa);
@@ -1399,9 +1497,30 @@ struct FSceneQuery
 		const btTransform To = ToBt(Rot, End);
 		btVector3 BoxMin, BoxMax;
 		QShape.Shape->getAabb(btTransform(From.getBasis()), BoxMin, BoxMax);
-		FSweepBroadphase Callback(Collector, QShape.Shape, From, To);
+		FSweepBroadphase Callback(Collector, QShape.Shape, From, To, Impl.bQueryShortcuts);
 		Collector.Skip = &Initial;
-		Impl.World.getBroadphase()->rayTest(From.getOrigin(), To.getOrigin(), Callback, BoxMin, BoxMax);
+		// Every leaf the walk accepts meets the swept box; a unit of slack covers the walk's rounding.
+		btVector3 SweptMin = From.getOrigin(), SweptMax = From.getOrigin();
+		SweptMin.setMin(To.getOrigin());
+		SweptMax.setMax(To.getOrigin());
+		const btVector3 Slack(1.0, 1.0, 1.0);
+		if (Impl.PinnedCovers(SweptMin + BoxMin - Slack, SweptMax + BoxMax + Slack))
+		{
+			// The tree walk's own test, leaf by leaf: a leaf that passes it has ancestors that pass it too.
+			for (const btDbvtNode* Leaf : Impl.Pinned.Leaves)
+			{
+				const btVector3 Bounds[2] = {Leaf->volume.Mins() - BoxMax, Leaf->volume.Maxs() - BoxMin};
+				btScalar TMin = 1.0;
+				if (btRayAabb2(From.getOrigin(), Callback.m_rayDirectionInverse, Callback.m_signs, Bounds, TMin, 0.0, Callback.m_lambda_max))
+				{
+					Callback.process(static_cast<btDbvtProxy*>(Leaf->data));
+				}
+			}
+		}
+		else
+		{
+			Impl.World.getBroadphase()->rayTest(From.getOrigin(), To.getOrigin(), Callback, BoxMin, BoxMax);
+		}
 		Collector.Skip = nullptr;
 	}
 };
@@ -1649,6 +1768,26 @@ bool FPhysicsScene::ComputePenetrationAdjustment(FVector& OutAdjustment, const F
 		OutAdjustment += Push;
 	}
 	return bPenetrating;
+}
+
+void FPhysicsScene::SetQueryShortcuts(bool bOn)
+{
+	Impl->bQueryShortcuts = bOn;
+	Impl->Pinned.bActive = false;
+}
+
+void FPhysicsScene::PinQueryRegion(const FBox& Box) const
+{
+	Impl->Pinned.bActive = false;
+	if (Impl->bQueryShortcuts && Box.IsValid && !Box.Min.ContainsNaN() && !Box.Max.ContainsNaN())
+	{
+		Impl->Pin(ToBt(Box.Min), ToBt(Box.Max));
+	}
+}
+
+void FPhysicsScene::UnpinQueryRegion() const
+{
+	Impl->Pinned.bActive = false;
 }
 
 uint64 FPhysicsScene::GetChangeStamp() const

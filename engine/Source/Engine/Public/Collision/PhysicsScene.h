@@ -127,6 +127,25 @@ public:
 	uint64 GetChangeStamp() const;
 	bool IsUnchangedSince(uint64 Stamp, const FBox& Box) const;
 
+	// Shortcuts that change no answer: a sweep skips the exact cast against a body its path provably
+	// never comes near (that cast would find nothing), and sweeps made while a region is pinned take their
+	// broadphase candidates, in the tree's own order, from one walk over the region. Off, every sweep
+	// walks the whole tree and casts every candidate (tests compare the two).
+	void SetQueryShortcuts(bool bOn);
+
+	// Pins Box for the sweeps that follow until Unpin; a sweep reaching outside it, or made after any
+	// change to the scene, walks the tree as ever.
+	void PinQueryRegion(const FBox& Box) const;
+	void UnpinQueryRegion() const;
+	struct FPinnedRegion
+	{
+		FPinnedRegion(const FPhysicsScene& InScene, const FBox& Box) : Scene(InScene) { Scene.PinQueryRegion(Box); }
+		~FPinnedRegion() { Scene.UnpinQueryRegion(); }
+		FPinnedRegion(const FPinnedRegion&) = delete;
+		FPinnedRegion& operator=(const FPinnedRegion&) = delete;
+		const FPhysicsScene& Scene;
+	};
+
 	struct FImpl;
 
 private:
