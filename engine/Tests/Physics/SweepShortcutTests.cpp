@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -141,20 +142,23 @@ TEST(SweepShortcuts, CrowdMovesAsWhenEveryBodyIsCast)
 	EXPECT_GT(Blocked, Count * 30 / 2);
 }
 
-// Capsule and sphere sweeps, single and multi, from every side and along the body's axis, passing a round
-// body at gaps around the distance where casting stops, some inside a pinned region and some reaching
+// Capsule and sphere sweeps, single and multi, from every side and along the body's axis, passing a body
+// at gaps around the distance where casting stops, some inside a pinned region and some reaching
 // out of it: the same hits as walking the whole tree and casting every time.
-TEST(SweepShortcuts, SweepsPastRoundBodiesFindWhatTheFullCastFinds)
+TEST(SweepShortcuts, SweepsPastBodiesFindWhatTheFullCastFinds)
 {
 	struct FBodyCase
 	{
 		const char* Name;
 		FBodyShape Shape;
-		double Reach; // its radius
+		double Near;  // its nearest surface from its middle
+		double Reach; // its radius; for the others, the radius of the sphere round their bounds
 	};
 	const FBodyCase Bodies[] = {
-		{"capsule", FBodyShape::MakeCapsule(42.0, 96.0), 42.0},
-		{"sphere", FBodyShape::MakeSphere(30.0), 30.0},
+		{"capsule", FBodyShape::MakeCapsule(42.0, 96.0), 42.0, 42.0},
+		{"sphere", FBodyShape::MakeSphere(30.0), 30.0, 30.0},
+		{"box", FBodyShape::MakeBox(FVector(30.0)), 30.0, 30.0 * std::sqrt(3.0)},
+		{"cylinder", FBodyShape::MakeCylinder(30.0, 40.0), 30.0, std::sqrt(30.0 * 30.0 * 2.0 + 40.0 * 40.0)},
 	};
 	const FCollisionShape Casts[] = {FCollisionShape::MakeCapsule(42.0, 96.0), FCollisionShape::MakeSphere(25.0), FCollisionShape::MakeCapsule(30.0, 30.0)};
 	for (const FBodyCase& Case : Bodies)
@@ -175,10 +179,10 @@ TEST(SweepShortcuts, SweepsPastRoundBodiesFindWhatTheFullCastFinds)
 		for (int32 i = 0; i < 3000; ++i)
 		{
 			const FCollisionShape& Cast = Casts[i % 3];
-			// Aimed to pass the body's surface within about a unit either side of where casting stops.
+			// Aimed to pass between the body's surface and a unit beyond where casting stops.
 			const FVector Dir = i % 7 == 0 ? FVector(0.0, 0.0, i % 2 ? 1.0 : -1.0) : FVector(Random.FRandRange(-1.0, 1.0), Random.FRandRange(-1.0, 1.0), Random.FRandRange(-0.3, 0.3)).GetSafeNormal();
 			const FVector Side = (Dir ^ FVector(0.3, -0.2, 1.0)).GetSafeNormal();
-			const double Pass = Case.Reach + Cast.GetCapsuleRadius() + Random.FRandRange(-1.0, 1.5);
+			const double Pass = Cast.GetCapsuleRadius() + Random.FRandRange(Case.Near - 1.0, Case.Reach + 1.5);
 			const FVector Middle = FVector(0.0, 0.0, 100.0 + Random.FRandRange(-150.0, 150.0)) + Side * Pass;
 			const double Length = Random.FRandRange(1.0, 400.0);
 			const FVector Start = Middle - Dir * (Length * Random.FRandRange(0.0, 1.0));
@@ -202,7 +206,7 @@ TEST(SweepShortcuts, SweepsPastRoundBodiesFindWhatTheFullCastFinds)
 			Hits += One[0].bBlockingHit ? 1 : 0;
 		}
 		// Both sides of the line were covered.
-		EXPECT_GT(Hits, 300);
-		EXPECT_LT(Hits, 2700);
+		EXPECT_GT(Hits, 50);
+		EXPECT_LT(Hits, 2850);
 	}
 }

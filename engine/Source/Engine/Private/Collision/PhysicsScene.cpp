@@ -196,6 +196,8 @@ struct FPhysicsScene::FImpl
 	struct FPinnedRegion
 	{
 		bool bActive = false;
+		// The walk waits for the first sweep (a character that stands on a remembered floor makes none).
+		bool bGathered = false;
 		uint64 Stamp = 0;
 		btVector3 Min;
 		btVector3 Max;
@@ -204,13 +206,11 @@ struct FPhysicsScene::FImpl
 	};
 	mutable FPinnedRegion Pinned;
 
-	void Pin(const btVector3& Min, const btVector3& Max) const
+	void Gather() const
 	{
-		PrepareForQuery();
 		FPinnedRegion& P = Pinned;
+		const btVector3 Min = P.Min, Max = P.Max;
 		P.Leaves.clear();
-		P.Min = Min;
-		P.Max = Max;
 		// Children go on the stack first then second, as the tree's own ray walk pushes them, so the leaves
 		// come out in the order that walk visits them; any sweep's leaves are then a subsequence.
 		for (const btDbvt& Set : const_cast<btDbvtBroadphase&>(Broadphase).m_sets)
@@ -242,14 +242,22 @@ struct FPhysicsScene::FImpl
 			}
 		}
 		P.Stamp = Stamp;
-		P.bActive = true;
+		P.bGathered = true;
 	}
 
-	// True when the pinned leaves hold every leaf a sweep over [Min, Max] could meet.
+	// True when the pinned leaves hold every leaf a sweep over [Min, Max] could meet (gathered now if not yet).
 	bool PinnedCovers(const btVector3& Min, const btVector3& Max) const
 	{
 		const FPinnedRegion& P = Pinned;
-		return P.bActive && P.Stamp == Stamp && Min.x() >= P.Min.x() && Min.y() >= P.Min.y() && Min.z() >= P.Min.z() && Max.x() <= P.Max.x() && Max.y() <= P.Max.y() && Max.z() <= P.Max.z();
+		if (!P.bActive || Min.x() < P.Min.x() || Min.y() < P.Min.y() || Min.z() < P.Min.z() || Max.x() > P.Max.x() || Max.y() > P.Max.y() || Max.z() > P.Max.z())
+		{
+			return false;
+		}
+		if (!P.bGathered)
+		{
+			Gather();
+		}
+		return P.Stamp == Stamp;
 	}
 
 	FImpl()
@@ -1330,16 +1338,24 @@ struct FSweepBroadphase : btBroadphaseRayCallback
 	double Limit() const { return Collector.bClosestBlockOnly ? Collector.ClosestBlock : 1.0; }
 
 	// The convex cast advances until the shapes come within a thousandth of a unit of each other, and its
-	// distances never fall short of the true one; a path that stays well clear of the body finds nothing.
+	// distances never fall short of the true one (but for rounding); a path that stays clear of the body by
+	// ten times that finds nothing. Characters pressed together stand a tenth of a unit apart.
 	bool CannotReach(const btConvexShape* Shape, const btTransform& Where) const
 	{
 		btVector3 P, Q;
 		btScalar OtherRadius;
-		if (!bRound || !RoundCore(Shape, Where, P, Q, OtherRadius))
+		if (!bRound)
 		{
 			return false;
 		}
-		constexpr btScalar Clearance = 0.25;
+		if (!RoundCore(Shape, Where, P, Q, OtherRadius))
+		{
+			// Any other shape lies inside the sphere round its own bounds.
+			btVector3 Centre;
+			Shape->getBoundingSphere(Centre, OtherRadius);
+			P = Q = Where * Centre;
+		}
+		constexpr btScalar Clearance = 0.01;
 		const btScalar Gap = CapsuleTriangleSweep::SweptSegmentDistanceBound(SegA, SegB, To.getOrigin() - From.getOrigin(), P, Q);
 		return Gap > Radius + OtherRadius + Clearance;
 	}
@@ -1778,11 +1794,11 @@ void FPhysicsScene::SetQueryShortcuts(bool bOn)
 
 void FPhysicsScene::PinQueryRegion(const FBox& Box) const
 {
-	Impl->Pinned.bActive = false;
-	if (Impl->bQueryShortcuts && Box.IsValid && !Box.Min.ContainsNaN() && !Box.Max.ContainsNaN())
-	{
-		Impl->Pin(ToBt(Box.Min), ToBt(Box.Max));
-	}
+	FPhysicsScene::FImpl::FPinnedRegion& P = Impl->Pinned;
+	P.bActive = Impl->bQueryShortcuts && Box.IsValid && !Box.Min.ContainsNaN() && !Box.Max.ContainsNaN();
+	P.bGathered = false;
+	P.Min = ToBt(Box.Min);
+	P.Max = ToBt(Box.Max);
 }
 
 void FPhysicsScene::UnpinQueryRegion() const
