@@ -192,6 +192,17 @@ struct FPhysicsScene::FImpl
 	std::vector<uint64> CellStamps = std::vector<uint64>(StampCells, 0);
 	bool bQueryShortcuts = true;
 
+	// A mesh's triangle leaves whose bounds meet a pinned region (in the mesh's space), in the order its
+	// tree walk meets them.
+	struct FPinnedMesh
+	{
+		const btCollisionObject* Object = nullptr;
+		const FMeshSectionData* Data = nullptr; // null: this mesh is walked as ever
+		btVector3 Min;
+		btVector3 Max;
+		std::vector<int> Nodes;
+	};
+
 	// The broadphase leaves whose bounds meet a pinned region, in the order the tree walk meets them.
 	struct FPinnedRegion
 	{
@@ -203,6 +214,7 @@ struct FPhysicsScene::FImpl
 		btVector3 Max;
 		std::vector<const btDbvtNode*> Leaves;
 		std::vector<const btDbvtNode*> Stack;
+		std::vector<FPinnedMesh> Meshes;
 	};
 	mutable FPinnedRegion Pinned;
 
@@ -211,6 +223,7 @@ struct FPhysicsScene::FImpl
 		FPinnedRegion& P = Pinned;
 		const btVector3 Min = P.Min, Max = P.Max;
 		P.Leaves.clear();
+		P.Meshes.clear();
 		// Children go on the stack first then second, as the tree's own ray walk pushes them, so the leaves
 		// come out in the order that walk visits them; any sweep's leaves are then a subsequence.
 		for (const btDbvt& Set : const_cast<btDbvtBroadphase&>(Broadphase).m_sets)
@@ -243,6 +256,74 @@ struct FPhysicsScene::FImpl
 		}
 		P.Stamp = Stamp;
 		P.bGathered = true;
+	}
+
+	// The pinned triangles of a mesh element met by a sweep of the pinned region; null when there are none
+	// to give (no region, or a tree this walk does not know).
+	const FPinnedMesh* PinnedMesh(const btCollisionObject* Object, btBvhTriangleMeshShape* Shape, const btTransform& ToLocal) const
+	{
+		FPinnedRegion& P = Pinned;
+		if (!P.bActive || !P.bGathered || P.Stamp != Stamp)
+		{
+			return nullptr;
+		}
+		for (const FPinnedMesh& M : P.Meshes)
+		{
+			if (M.Object == Object)
+			{
+				return M.Data ? &M : nullptr;
+			}
+		}
+		FPinnedMesh& M = P.Meshes.emplace_back();
+		M.Object = Object;
+		const FBody* Body = static_cast<const FBody*>(Object->getUserPointer());
+		const FMeshSectionData* Data = nullptr;
+		for (size_t i = 0; Body && i < Body->Elements.size(); ++i)
+		{
+			const FBodyElement& E = *Body->Elements[i];
+			if (&E.Object == Object && E.Mesh && E.Shape.get() == Shape)
+			{
+				Data = E.Mesh.get();
+			}
+		}
+		btQuantizedBvh* Bvh = Shape->getOptimizedBvh();
+		if (!Data || !Bvh || !Bvh->isQuantized() || Bvh->getQuantizedNodeArray().size() == 0)
+		{
+			return nullptr;
+		}
+		M.Min = btVector3(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
+		M.Max = -M.Min;
+		for (int c = 0; c < 8; ++c)
+		{
+			const btVector3 Corner = ToLocal * btVector3(c & 1 ? P.Max.x() : P.Min.x(), c & 2 ? P.Max.y() : P.Min.y(), c & 4 ? P.Max.z() : P.Min.z());
+			M.Min.setMin(Corner);
+			M.Max.setMax(Corner);
+		}
+		unsigned short QMin[3], QMax[3];
+		Bvh->quantizeWithClamp(QMin, M.Min, 0);
+		Bvh->quantizeWithClamp(QMax, M.Max, 1);
+		// The nodes lie depth first; a node that misses is skipped with all below it.
+		const auto& Nodes = Bvh->getQuantizedNodeArray();
+		const int End = Nodes[0].isLeafNode() ? 1 : Nodes[0].getEscapeIndex();
+		for (int i = 0; i < End;)
+		{
+			const btQuantizedBvhNode& N = Nodes[i];
+			const bool bMeets = testQuantizedAabbAgainstQuantizedAabb(QMin, QMax, N.m_quantizedAabbMin, N.m_quantizedAabbMax);
+			if (N.isLeafNode())
+			{
+				if (bMeets)
+				{
+					M.Nodes.push_back(i);
+				}
+				++i;
+			}
+			else
+			{
+				i += bMeets ? 1 : N.getEscapeIndex();
+			}
+		}
+		M.Data = Data;
+		return &M;
 	}
 
 	// True when the pinned leaves hold every leaf a sweep over [Min, Max] could meet (gathered now if not yet).
@@ -1320,9 +1401,12 @@ struct FSweepBroadphase : btBroadphaseRayCallback
 	btVector3 SegB;
 	btScalar Radius = 0;
 
-	FSweepBroadphase(FHitCollector& InCollector, const btConvexShape* InCast, const btTransform& InFrom, const btTransform& InTo, bool bSkipUnreachable)
-		: Collector(InCollector), Cast(InCast), From(InFrom), To(InTo)
+	const FPhysicsScene::FImpl* Scene = nullptr; // for the pinned region; null without shortcuts
+
+	FSweepBroadphase(FHitCollector& InCollector, const btConvexShape* InCast, const btTransform& InFrom, const btTransform& InTo, const FPhysicsScene::FImpl& InScene)
+		: Collector(InCollector), Cast(InCast), From(InFrom), To(InTo), Scene(InScene.bQueryShortcuts ? &InScene : nullptr)
 	{
+		const bool bSkipUnreachable = Scene != nullptr;
 		// The convex cast turns nothing (both ends share the rotation), so the core only slides.
 		bRound = bSkipUnreachable && From.getBasis() == To.getBasis() && RoundCore(Cast, From, SegA, SegB, Radius);
 		const btVector3 Unnormalized = To.getOrigin() - From.getOrigin();
@@ -1360,6 +1444,60 @@ struct FSweepBroadphase : btBroadphaseRayCallback
 		return Gap > Radius + OtherRadius + Clearance;
 	}
 
+	// The mesh's own cast over its pinned triangles: the same tests of the same nodes in the same order as
+	// its tree walk, which meets only leaves whose bounds meet the sweep's. False (nothing tested) when the
+	// sweep reaches beyond them.
+	static bool CastPinned(const FPhysicsScene::FImpl::FPinnedMesh& Pin, btBvhTriangleMeshShape* Mesh, FTriangleSweep& Tris, const btVector3& Source, const btVector3& Target, const btVector3& BoxMin, const btVector3& BoxMax)
+	{
+		btVector3 QueryMin = Source, QueryMax = Source;
+		QueryMin.setMin(Target);
+		QueryMax.setMax(Target);
+		QueryMin += BoxMin;
+		QueryMax += BoxMax;
+		if (QueryMin.x() < Pin.Min.x() || QueryMin.y() < Pin.Min.y() || QueryMin.z() < Pin.Min.z() || QueryMax.x() > Pin.Max.x() || QueryMax.y() > Pin.Max.y() || QueryMax.z() > Pin.Max.z())
+		{
+			return false;
+		}
+		const btQuantizedBvh* Bvh = Mesh->getOptimizedBvh();
+		unsigned short QMin[3], QMax[3];
+		Bvh->quantizeWithClamp(QMin, QueryMin, 0);
+		Bvh->quantizeWithClamp(QMax, QueryMax, 1);
+		btVector3 Inverse = Target - Source;
+		Inverse.normalize();
+		const btScalar LambdaMax = Inverse.dot(Target - Source);
+		for (int a = 0; a < 3; ++a)
+		{
+			Inverse[a] = Inverse[a] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / Inverse[a];
+		}
+		const unsigned int Signs[3] = {Inverse[0] < 0.0, Inverse[1] < 0.0, Inverse[2] < 0.0};
+		const auto& Nodes = Mesh->getOptimizedBvh()->getQuantizedNodeArray();
+		const FMeshSectionData& M = *Pin.Data;
+		for (const int i : Pin.Nodes)
+		{
+			const btQuantizedBvhNode& N = Nodes[i];
+			if (!testQuantizedAabbAgainstQuantizedAabb(QMin, QMax, N.m_quantizedAabbMin, N.m_quantizedAabbMax))
+			{
+				continue;
+			}
+			btVector3 Bounds[2] = {Bvh->unQuantize(N.m_quantizedAabbMin), Bvh->unQuantize(N.m_quantizedAabbMax)};
+			Bounds[0] -= BoxMax;
+			Bounds[1] -= BoxMin;
+			btScalar Param = 1.0;
+			if (!btRayAabb2(Source, Inverse, Signs, Bounds, Param, 0.0, LambdaMax))
+			{
+				continue;
+			}
+			const int T = N.getTriangleIndex();
+			btVector3 V[3];
+			for (int j = 2; j >= 0; --j)
+			{
+				V[j] = M.Vertices[static_cast<size_t>(M.Indices[static_cast<size_t>(T) * 3 + j])];
+			}
+			Tris.processTriangle(V, N.getPartId(), T);
+		}
+		return true;
+	}
+
 	bool process(const btBroadphaseProxy* Proxy) override
 	{
 		if (Collector.bClosestBlockOnly && Collector.ClosestBlock <= 0.0)
@@ -1385,7 +1523,11 @@ struct FSweepBroadphase : btBroadphaseRayCallback
 			btTransform Orientation(LocalFrom.getBasis());
 			btVector3 BoxMin, BoxMax;
 			Cast->getAabb(Orientation, BoxMin, BoxMax);
-			Mesh->performConvexcast(&Tris, LocalFrom.getOrigin(), LocalTo.getOrigin(), BoxMin, BoxMax);
+			const FPhysicsScene::FImpl::FPinnedMesh* Pin = Scene ? Scene->PinnedMesh(Object, Mesh, ToLocal) : nullptr;
+			if (!Pin || !CastPinned(*Pin, Mesh, Tris, LocalFrom.getOrigin(), LocalTo.getOrigin(), BoxMin, BoxMax))
+			{
+				Mesh->performConvexcast(&Tris, LocalFrom.getOrigin(), LocalTo.getOrigin(), BoxMin, BoxMax);
+			}
 			if (!Tris.bHit)
 			{
 				return true;
@@ -1513,7 +1655,7 @@ struct FSceneQuery
 		const btTransform To = ToBt(Rot, End);
 		btVector3 BoxMin, BoxMax;
 		QShape.Shape->getAabb(btTransform(From.getBasis()), BoxMin, BoxMax);
-		FSweepBroadphase Callback(Collector, QShape.Shape, From, To, Impl.bQueryShortcuts);
+		FSweepBroadphase Callback(Collector, QShape.Shape, From, To, Impl);
 		Collector.Skip = &Initial;
 		// Every leaf the walk accepts meets the swept box; a unit of slack covers the walk's rounding.
 		btVector3 SweptMin = From.getOrigin(), SweptMax = From.getOrigin();
@@ -1797,6 +1939,7 @@ void FPhysicsScene::PinQueryRegion(const FBox& Box) const
 	FPhysicsScene::FImpl::FPinnedRegion& P = Impl->Pinned;
 	P.bActive = Impl->bQueryShortcuts && Box.IsValid && !Box.Min.ContainsNaN() && !Box.Max.ContainsNaN();
 	P.bGathered = false;
+	P.Meshes.clear();
 	P.Min = ToBt(Box.Min);
 	P.Max = ToBt(Box.Max);
 }
