@@ -144,7 +144,8 @@ TEST(SweepShortcuts, CrowdMovesAsWhenEveryBodyIsCast)
 
 // Capsule and sphere sweeps, single and multi, from every side and along the body's axis, passing a body
 // at gaps around the distance where casting stops, some inside a pinned region and some reaching
-// out of it: the same hits as walking the whole tree and casting every time.
+// out of it, over a patch of ground: the same hits, and the same overlaps and push-outs where they start,
+// as walking the whole tree and testing every body.
 TEST(SweepShortcuts, SweepsPastBodiesFindWhatTheFullCastFinds)
 {
 	struct FBodyCase
@@ -173,9 +174,14 @@ TEST(SweepShortcuts, SweepsPastBodiesFindWhatTheFullCastFinds)
 			D.Transform = FTransform(FRotator(0, 20, 0), FVector(0.0, 0.0, 100.0));
 			D.ObjectType = ECC_Pawn;
 			Scenes[s].CreateBody(D);
+			FBodyDesc Ground;
+			Ground.Shape = FBodyShape::MakeTriangleMesh();
+			Ground.ObjectType = ECC_WorldDynamic;
+			Scenes[s].SetBodyMeshSection(Scenes[s].CreateBody(Ground), 0, {{-300.0, -300.0, -20.0}, {300.0, -300.0, 10.0}, {300.0, 300.0, -5.0}, {-300.0, 300.0, 15.0}, {0.0, 0.0, 30.0}}, {0, 4, 1, 1, 4, 2, 2, 4, 3, 3, 4, 0});
 		}
 		FRandomStream Random(7);
 		int32 Hits = 0;
+		int32 Overlapped = 0;
 		for (int32 i = 0; i < 3000; ++i)
 		{
 			const FCollisionShape& Cast = Casts[i % 3];
@@ -197,6 +203,19 @@ TEST(SweepShortcuts, SweepsPastBodiesFindWhatTheFullCastFinds)
 				Scenes[s].SweepSingleByChannel(One[s], Start, End, FQuat::Identity, ECC_Pawn, Cast);
 				Scenes[s].SweepMultiByChannel(Many[s], Start, End, FQuat::Identity, ECC_Pawn, Cast);
 			}
+			// Overlaps and push-outs where the sweep starts, beside the body and the ground.
+			TArray<FOverlapResult> Overlaps[2];
+			FVector Push[2];
+			bool bPushed[2];
+			for (int32 s = 0; s < 2; ++s)
+			{
+				Scenes[s].OverlapMultiByChannel(Overlaps[s], Start, FQuat::Identity, ECC_Pawn, Cast);
+				bPushed[s] = Scenes[s].ComputePenetrationAdjustment(Push[s], Start, FQuat::Identity, ECC_Pawn, Cast);
+			}
+			ASSERT_EQ(Overlaps[0].Num(), Overlaps[1].Num()) << "sweep " << i;
+			ASSERT_EQ(bPushed[0], bPushed[1]) << "sweep " << i;
+			ASSERT_TRUE(SameBits(Push[0], Push[1])) << "sweep " << i;
+			Overlapped += Overlaps[0].Num() > 0 ? 1 : 0;
 			ASSERT_TRUE(SameHit(One[0], One[1])) << "sweep " << i;
 			ASSERT_EQ(Many[0].Num(), Many[1].Num()) << "sweep " << i;
 			for (int32 h = 0; h < Many[0].Num(); ++h)
@@ -208,5 +227,7 @@ TEST(SweepShortcuts, SweepsPastBodiesFindWhatTheFullCastFinds)
 		// Both sides of the line were covered.
 		EXPECT_GT(Hits, 50);
 		EXPECT_LT(Hits, 2850);
+		EXPECT_GT(Overlapped, 50);
+		EXPECT_LT(Overlapped, 2850);
 	}
 }

@@ -1057,6 +1057,55 @@ struct FRayCollector : btCollisionWorld::RayResultCallback
 	}
 };
 
+bool RoundCore(const btConvexShape* Shape, const btTransform& Where, btVector3& A, btVector3& B, btScalar& Radius);
+
+// How far apart (beyond their rounding) two shapes must be for Bullet's distance and contact tests to
+// find no touch: those stop within a thousandth of a unit, and never report less than the true distance.
+constexpr btScalar ClearOfContact = 0.01;
+
+// The distance between the core of a round shape (segment A..B, moving by D) and a body, or less; false
+// for bodies other than spheres, capsules and other convex shapes.
+bool RoundGapTo(const btVector3& A, const btVector3& B, const btVector3& D, const btCollisionObject* Object, btScalar& Gap)
+{
+	const btCollisionShape* Shape = Object->getCollisionShape();
+	if (!Shape->isConvex())
+	{
+		return false;
+	}
+	btVector3 P, Q;
+	btScalar Radius;
+	if (!RoundCore(static_cast<const btConvexShape*>(Shape), Object->getWorldTransform(), P, Q, Radius))
+	{
+		// Any other shape lies inside the sphere round its own bounds.
+		btVector3 Centre;
+		Shape->getBoundingSphere(Centre, Radius);
+		P = Q = Object->getWorldTransform() * Centre;
+	}
+	Gap = CapsuleTriangleSweep::SweptSegmentDistanceBound(A, B, D, P, Q) - Radius;
+	return true;
+}
+
+// Whether any triangle of a mesh comes within Reach of segment A..B (in the mesh's space).
+struct FNearTriangles : btTriangleCallback
+{
+	btVector3 A;
+	btVector3 B;
+	btScalar Reach;
+	bool bNear = false;
+
+	void processTriangle(btVector3* V, int, int) override
+	{
+		if (bNear)
+		{
+			return;
+		}
+		const btVector3 N = (V[1] - V[0]).cross(V[2] - V[0]);
+		const btScalar Len = N.length();
+		btVector3 S, T;
+		bNear = Len <= btScalar(1e-12) || CapsuleTriangleSweep::SegmentTriangleClosest(A, B, V, N / Len, S, T) <= Reach * Reach;
+	}
+};
+
 // Deepest contact per element between the query object and the world.
 struct FContactCollector : btCollisionWorld::ContactResultCallback
 {
@@ -1066,8 +1115,47 @@ struct FContactCollector : btCollisionWorld::ContactResultCallback
 	bool bStopAtFirst = false;
 	bool bFound = false;
 	std::vector<FRawHit> Hits;
+	// A round probe's core, so that bodies it stays clear of are left out (they give no contact).
+	bool bRound = false;
+	btVector3 SegA;
+	btVector3 SegB;
+	btScalar Radius = 0;
 
-	FContactCollector(const FQueryFilter& InFilter, const btCollisionObject* InSelf) : Filter(InFilter), Self(InSelf) {}
+	FContactCollector(const FQueryFilter& InFilter, const btCollisionObject* InSelf, bool bShortcuts = false) : Filter(InFilter), Self(InSelf)
+	{
+		bRound = bShortcuts && RoundCore(static_cast<const btConvexShape*>(Self->getCollisionShape()), Self->getWorldTransform(), SegA, SegB, Radius);
+	}
+
+	bool ClearOf(const btCollisionObject* Other) const
+	{
+		if (!bRound)
+		{
+			return false;
+		}
+		btScalar Gap;
+		if (RoundGapTo(SegA, SegB, btVector3(0, 0, 0), Other, Gap))
+		{
+			return Gap > Radius + ClearOfContact;
+		}
+		const btCollisionShape* Shape = Other->getCollisionShape();
+		if (Shape->getShapeType() != TRIANGLE_MESH_SHAPE_PROXYTYPE)
+		{
+			return false;
+		}
+		// Triangles carry the mesh's margin round them.
+		const auto* Mesh = static_cast<const btBvhTriangleMeshShape*>(Shape);
+		const btTransform ToLocal = Other->getWorldTransform().inverse();
+		FNearTriangles Near;
+		Near.A = ToLocal * SegA;
+		Near.B = ToLocal * SegB;
+		Near.Reach = Radius + Mesh->getMargin() + ClearOfContact;
+		btVector3 Lo = Near.A, Hi = Near.A;
+		Lo.setMin(Near.B);
+		Hi.setMax(Near.B);
+		const btVector3 Pad(Near.Reach, Near.Reach, Near.Reach);
+		Mesh->processAllTriangles(&Near, Lo - Pad, Hi + Pad);
+		return !Near.bNear;
+	}
 
 	bool needsCollision(btBroadphaseProxy* Proxy) const override
 	{
@@ -1075,8 +1163,9 @@ struct FContactCollector : btCollisionWorld::ContactResultCallback
 		{
 			return false;
 		}
-		const ECollisionResponse R = Filter.Classify(static_cast<const btCollisionObject*>(Proxy->m_clientObject));
-		return bBlocksOnly ? R == ECR_Block : R != ECR_Ignore;
+		const btCollisionObject* Other = static_cast<const btCollisionObject*>(Proxy->m_clientObject);
+		const ECollisionResponse R = Filter.Classify(Other);
+		return (bBlocksOnly ? R == ECR_Block : R != ECR_Ignore) && !ClearOf(Other);
 	}
 
 	btScalar addSingleResult(btManifoldPoint& Cp, const btCollisionObjectWrapper* Wrap0, int, int Index0, const btCollisionObjectWrapper* Wrap1, int, int Index1) override
@@ -1424,24 +1513,10 @@ struct FSweepBroadphase : btBroadphaseRayCallback
 	// The convex cast advances until the shapes come within a thousandth of a unit of each other, and its
 	// distances never fall short of the true one (but for rounding); a path that stays clear of the body by
 	// ten times that finds nothing. Characters pressed together stand a tenth of a unit apart.
-	bool CannotReach(const btConvexShape* Shape, const btTransform& Where) const
+	bool CannotReach(const btCollisionObject* Object) const
 	{
-		btVector3 P, Q;
-		btScalar OtherRadius;
-		if (!bRound)
-		{
-			return false;
-		}
-		if (!RoundCore(Shape, Where, P, Q, OtherRadius))
-		{
-			// Any other shape lies inside the sphere round its own bounds.
-			btVector3 Centre;
-			Shape->getBoundingSphere(Centre, OtherRadius);
-			P = Q = Where * Centre;
-		}
-		constexpr btScalar Clearance = 0.01;
-		const btScalar Gap = CapsuleTriangleSweep::SweptSegmentDistanceBound(SegA, SegB, To.getOrigin() - From.getOrigin(), P, Q);
-		return Gap > Radius + OtherRadius + Clearance;
+		btScalar Gap;
+		return bRound && RoundGapTo(SegA, SegB, To.getOrigin() - From.getOrigin(), Object, Gap) && Gap > Radius + ClearOfContact;
 	}
 
 	// The mesh's own cast over its pinned triangles: the same tests of the same nodes in the same order as
@@ -1539,7 +1614,7 @@ struct FSweepBroadphase : btBroadphaseRayCallback
 		}
 		else if (Shape->isConvex())
 		{
-			if (CannotReach(static_cast<const btConvexShape*>(Shape), ObjectTransform))
+			if (CannotReach(Object))
 			{
 				return true;
 			}
@@ -1596,7 +1671,7 @@ struct FSceneQuery
 		btCollisionObject Probe;
 		Probe.setCollisionShape(QShape.Shape);
 		Probe.setWorldTransform(ToBt(Rot, Pos));
-		FContactCollector Collector(Filter, &Probe);
+		FContactCollector Collector(Filter, &Probe, Impl.bQueryShortcuts);
 		Collector.bBlocksOnly = bBlocksOnly;
 		Collector.bStopAtFirst = bStopAtFirst;
 		Contacts(Collector, Probe);
