@@ -17,6 +17,42 @@ namespace WalkingCrowd
 {
 constexpr float TickSeconds = 1.0f / 30.0f;
 
+// A running digest of characters' places, speeds, modes and floors, bit for bit, so that two builds
+// can be compared tick by tick (the *Digest benchmarks report it).
+struct FDigest
+{
+	uint64 Hash = 1469598103934665603ull;
+
+	void Add(const void* Data, size_t Size)
+	{
+		const unsigned char* Bytes = static_cast<const unsigned char*>(Data);
+		for (size_t i = 0; i < Size; ++i)
+		{
+			Hash = (Hash ^ Bytes[i]) * 1099511628211ull;
+		}
+	}
+	void Add(const FVector& V) { Add(&V, sizeof(FVector)); }
+	void Add(const FVector& Location, const FVector& Velocity, int32 Mode, const FFindFloorResult& Floor)
+	{
+		Add(Location);
+		Add(Velocity);
+		Add(&Mode, sizeof(Mode));
+		const FHitResult& H = Floor.HitResult;
+		const int32 Flags = (Floor.bBlockingHit ? 1 : 0) | (Floor.bWalkableFloor ? 2 : 0) | (H.bBlockingHit ? 4 : 0) | (H.bStartPenetrating ? 8 : 0);
+		Add(&Flags, sizeof(Flags));
+		Add(&Floor.FloorDist, sizeof(float));
+		Add(&H.Time, sizeof(float));
+		Add(H.Location);
+		Add(H.ImpactPoint);
+		Add(H.Normal);
+		Add(H.ImpactNormal);
+		Add(&H.FaceIndex, sizeof(H.FaceIndex));
+		Add(&H.Item, sizeof(H.Item));
+	}
+	// Low 48 bits, which a benchmark counter (a double) holds exactly.
+	double Counter() const { return static_cast<double>(Hash & ((uint64(1) << 48) - 1)); }
+};
+
 // Where the crowd starts and keeps to.
 struct FArea
 {
@@ -97,6 +133,15 @@ struct FCrowd
 			}
 		}
 		World->Tick(LEVELTICK_All, TickSeconds);
+	}
+
+	void AddTo(FDigest& Digest) const
+	{
+		for (ACharacter* Character : Characters)
+		{
+			const UCharacterMovementComponent* Movement = Character->GetCharacterMovement();
+			Digest.Add(Character->GetActorLocation(), Movement->Velocity, static_cast<int32>(Movement->MovementMode), Movement->GetCurrentFloor());
+		}
 	}
 
 	int32 NumWalking() const

@@ -153,6 +153,42 @@ static void BM_CharacterMovement(benchmark::State& State)
 }
 BENCHMARK(BM_CharacterMovement)->Arg(1)->Arg(30)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
 
+// Not timings: 300 ticks, digested tick by tick, to compare builds.
+static void BM_CharacterMovementDigest(benchmark::State& State)
+{
+	FWorldCrowd World(static_cast<int32>(State.range(0)));
+	WalkingCrowd::FDigest Digest;
+	for (auto _ : State)
+	{
+		for (int32 t = 0; t < 300; ++t)
+		{
+			World.Crowd->Tick();
+			World.Crowd->AddTo(Digest);
+		}
+	}
+	State.counters["digest"] = Digest.Counter();
+}
+BENCHMARK(BM_CharacterMovementDigest)->Arg(300)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+static void BM_CharacterMovementSolverDigest(benchmark::State& State)
+{
+	FCrowd Crowd(static_cast<int32>(State.range(0)));
+	WalkingCrowd::FDigest Digest;
+	for (auto _ : State)
+	{
+		for (int32 t = 0; t < 300; ++t)
+		{
+			Crowd.Tick();
+			for (size_t k = 0; k < Crowd.States.size(); ++k)
+			{
+				Digest.Add(Crowd.Capsules[k].Location, Crowd.States[k].Velocity, static_cast<int32>(Crowd.States[k].MovementMode), Crowd.States[k].CurrentFloor);
+			}
+		}
+	}
+	State.counters["digest"] = Digest.Counter();
+}
+BENCHMARK(BM_CharacterMovementSolverDigest)->Arg(300)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 static void BM_CharacterMovementSolver(benchmark::State& State)
 {
 	FCrowd Crowd(static_cast<int32>(State.range(0)));

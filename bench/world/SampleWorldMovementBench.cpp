@@ -73,6 +73,24 @@ void BM_SampleWorldWalking(benchmark::State& State)
 }
 BENCHMARK(BM_SampleWorldWalking)->Arg(300)->Unit(benchmark::kMillisecond);
 
+// Not a timing: 300 ticks of walking, digested tick by tick, to compare builds.
+void BM_SampleWorldWalkingDigest(benchmark::State& State)
+{
+	FSampleWorld Sample(static_cast<int32>(State.range(0)), true);
+	WalkingCrowd::FDigest Digest;
+	for (auto _ : State)
+	{
+		for (int32 t = 0; t < 300; ++t)
+		{
+			Sample.Crowd->Tick();
+			Sample.Crowd->AddTo(Digest);
+		}
+	}
+	State.counters["digest"] = Digest.Counter();
+	State.counters["walking"] = Sample.Crowd->NumWalking();
+}
+BENCHMARK(BM_SampleWorldWalkingDigest)->Arg(300)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 void BM_SampleWorldStanding(benchmark::State& State)
 {
 	RunSampleWorld(State, false);

@@ -144,6 +144,31 @@ inline btScalar SegmentTriangleClosest(const btVector3& A, const btVector3& B, c
 	return Best;
 }
 
+// At most the distance between segment P..Q and the points that segment A..B passes over moving by D.
+inline btScalar SweptSegmentDistanceBound(const btVector3& A, const btVector3& B, const btVector3& D, const btVector3& P, const btVector3& Q)
+{
+	const btVector3 Corners[4] = {A, B, B + D, A + D};
+	const btVector3 N = (B - A).cross(D);
+	const btScalar Area = N.length();
+	const btScalar Longest = std::sqrt(std::max((B - A).length2(), D.length2()));
+	btVector3 S, T;
+	if (Area > btScalar(1e-6) * Longest * Longest)
+	{
+		const btVector3 Unit = N / Area;
+		const btVector3 First[3] = {Corners[0], Corners[1], Corners[2]};
+		const btVector3 Second[3] = {Corners[0], Corners[2], Corners[3]};
+		return std::sqrt(std::min(SegmentTriangleClosest(P, Q, First, Unit, S, T), SegmentTriangleClosest(P, Q, Second, Unit, S, T)));
+	}
+	// A sliver (or a line): its rim, less its width.
+	btScalar Best = BT_LARGE_FLOAT;
+	for (int i = 0; i < 4; ++i)
+	{
+		ClosestPointsSegmentSegment(P, Q, Corners[i], Corners[(i + 1) % 4], S, T);
+		Best = std::min(Best, (S - T).length2());
+	}
+	return std::sqrt(Best) - (Longest > 0 ? Area / Longest : btScalar(0));
+}
+
 // First t in [0, 1] where O + t*D enters the sphere (C, R); the start must be outside.
 inline bool RaySphere(const btVector3& O, const btVector3& D, const btVector3& C, btScalar R, btScalar& T)
 {

@@ -652,6 +652,13 @@ bool SimulateCharacterMovement(const FPhysicsScene& Scene, const FCharacterMovem
 	Input = Input.GetClampedToMaxSize(1.0);
 	State.Acceleration = Input * FMath::Max(0.0, static_cast<double>(Settings.MaxAcceleration));
 
+	// Nearly every sweep of this tick stays near where it starts (sideways within a move and a slide, up
+	// and down within a step and a floor search); the scene walks its tree for that region once.
+	const double Speed = State.Velocity.Size() + (FMath::Max(0.0, static_cast<double>(Settings.MaxAcceleration)) + std::fabs(static_cast<double>(Settings.GravityScale) * GravityZ)) * DeltaTime;
+	const double Sideways = Capsule.Radius + 2.0 * Speed * DeltaTime + 5.0;
+	const FVector Half(Sideways, Sideways, Capsule.HalfHeight + Speed * DeltaTime + FMath::Max(0.0, static_cast<double>(Settings.MaxStepHeight)) + MaxFloorDist * 2.0 + 10.0);
+	const FPhysicsScene::FPinnedRegion Region(Scene, FBox(Capsule.Location - Half, Capsule.Location + Half));
+
 	double Remaining = DeltaTime;
 	for (int32 Iteration = 0; Iteration < MaxSimulationIterations && Remaining > 1e-6; ++Iteration)
 	{

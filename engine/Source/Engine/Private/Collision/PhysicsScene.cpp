@@ -190,6 +190,156 @@ struct FPhysicsScene::FImpl
 	mutable uint64 Stamp = 0;
 	mutable uint64 EverythingStamp = 0;
 	std::vector<uint64> CellStamps = std::vector<uint64>(StampCells, 0);
+	bool bQueryShortcuts = true;
+
+	// A mesh's triangle leaves whose bounds meet a pinned region (in the mesh's space), in the order its
+	// tree walk meets them.
+	struct FPinnedMesh
+	{
+		const btCollisionObject* Object = nullptr;
+		const FMeshSectionData* Data = nullptr; // null: this mesh is walked as ever
+		btVector3 Min;
+		btVector3 Max;
+		std::vector<int> Nodes;
+	};
+
+	// The broadphase leaves whose bounds meet a pinned region, in the order the tree walk meets them.
+	struct FPinnedRegion
+	{
+		bool bActive = false;
+		// The walk waits for the first sweep (a character that stands on a remembered floor makes none).
+		bool bGathered = false;
+		uint64 Stamp = 0;
+		btVector3 Min;
+		btVector3 Max;
+		std::vector<const btDbvtNode*> Leaves;
+		std::vector<const btDbvtNode*> Stack;
+		std::vector<FPinnedMesh> Meshes;
+	};
+	mutable FPinnedRegion Pinned;
+
+	void Gather() const
+	{
+		FPinnedRegion& P = Pinned;
+		const btVector3 Min = P.Min, Max = P.Max;
+		P.Leaves.clear();
+		P.Meshes.clear();
+		// Children go on the stack first then second, as the tree's own ray walk pushes them, so the leaves
+		// come out in the order that walk visits them; any sweep's leaves are then a subsequence.
+		for (const btDbvt& Set : const_cast<btDbvtBroadphase&>(Broadphase).m_sets)
+		{
+			if (!Set.m_root)
+			{
+				continue;
+			}
+			P.Stack.assign(1, Set.m_root);
+			while (!P.Stack.empty())
+			{
+				const btDbvtNode* Node = P.Stack.back();
+				P.Stack.pop_back();
+				const btVector3& Lo = Node->volume.Mins();
+				const btVector3& Hi = Node->volume.Maxs();
+				if (Lo.x() > Max.x() || Lo.y() > Max.y() || Lo.z() > Max.z() || Hi.x() < Min.x() || Hi.y() < Min.y() || Hi.z() < Min.z())
+				{
+					continue;
+				}
+				if (Node->isinternal())
+				{
+					P.Stack.push_back(Node->childs[0]);
+					P.Stack.push_back(Node->childs[1]);
+				}
+				else
+				{
+					P.Leaves.push_back(Node);
+				}
+			}
+		}
+		P.Stamp = Stamp;
+		P.bGathered = true;
+	}
+
+	// The pinned triangles of a mesh element met by a sweep of the pinned region; null when there are none
+	// to give (no region, or a tree this walk does not know).
+	const FPinnedMesh* PinnedMesh(const btCollisionObject* Object, btBvhTriangleMeshShape* Shape, const btTransform& ToLocal) const
+	{
+		FPinnedRegion& P = Pinned;
+		if (!P.bActive || !P.bGathered || P.Stamp != Stamp)
+		{
+			return nullptr;
+		}
+		for (const FPinnedMesh& M : P.Meshes)
+		{
+			if (M.Object == Object)
+			{
+				return M.Data ? &M : nullptr;
+			}
+		}
+		FPinnedMesh& M = P.Meshes.emplace_back();
+		M.Object = Object;
+		const FBody* Body = static_cast<const FBody*>(Object->getUserPointer());
+		const FMeshSectionData* Data = nullptr;
+		for (size_t i = 0; Body && i < Body->Elements.size(); ++i)
+		{
+			const FBodyElement& E = *Body->Elements[i];
+			if (&E.Object == Object && E.Mesh && E.Shape.get() == Shape)
+			{
+				Data = E.Mesh.get();
+			}
+		}
+		btQuantizedBvh* Bvh = Shape->getOptimizedBvh();
+		if (!Data || !Bvh || !Bvh->isQuantized() || Bvh->getQuantizedNodeArray().size() == 0)
+		{
+			return nullptr;
+		}
+		M.Min = btVector3(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
+		M.Max = -M.Min;
+		for (int c = 0; c < 8; ++c)
+		{
+			const btVector3 Corner = ToLocal * btVector3(c & 1 ? P.Max.x() : P.Min.x(), c & 2 ? P.Max.y() : P.Min.y(), c & 4 ? P.Max.z() : P.Min.z());
+			M.Min.setMin(Corner);
+			M.Max.setMax(Corner);
+		}
+		unsigned short QMin[3], QMax[3];
+		Bvh->quantizeWithClamp(QMin, M.Min, 0);
+		Bvh->quantizeWithClamp(QMax, M.Max, 1);
+		// The nodes lie depth first; a node that misses is skipped with all below it.
+		const auto& Nodes = Bvh->getQuantizedNodeArray();
+		const int End = Nodes[0].isLeafNode() ? 1 : Nodes[0].getEscapeIndex();
+		for (int i = 0; i < End;)
+		{
+			const btQuantizedBvhNode& N = Nodes[i];
+			const bool bMeets = testQuantizedAabbAgainstQuantizedAabb(QMin, QMax, N.m_quantizedAabbMin, N.m_quantizedAabbMax);
+			if (N.isLeafNode())
+			{
+				if (bMeets)
+				{
+					M.Nodes.push_back(i);
+				}
+				++i;
+			}
+			else
+			{
+				i += bMeets ? 1 : N.getEscapeIndex();
+			}
+		}
+		M.Data = Data;
+		return &M;
+	}
+
+	// True when the pinned leaves hold every leaf a sweep over [Min, Max] could meet (gathered now if not yet).
+	bool PinnedCovers(const btVector3& Min, const btVector3& Max) const
+	{
+		const FPinnedRegion& P = Pinned;
+		if (!P.bActive || Min.x() < P.Min.x() || Min.y() < P.Min.y() || Min.z() < P.Min.z() || Max.x() > P.Max.x() || Max.y() > P.Max.y() || Max.z() > P.Max.z())
+		{
+			return false;
+		}
+		if (!P.bGathered)
+		{
+			Gather();
+		}
+		return P.Stamp == Stamp;
+	}
 
 	FImpl()
 	{
@@ -907,6 +1057,55 @@ struct FRayCollector : btCollisionWorld::RayResultCallback
 	}
 };
 
+bool RoundCore(const btConvexShape* Shape, const btTransform& Where, btVector3& A, btVector3& B, btScalar& Radius);
+
+// How far apart (beyond their rounding) two shapes must be for Bullet's distance and contact tests to
+// find no touch: those stop within a thousandth of a unit, and never report less than the true distance.
+constexpr btScalar ClearOfContact = 0.01;
+
+// The distance between the core of a round shape (segment A..B, moving by D) and a body, or less; false
+// for bodies other than spheres, capsules and other convex shapes.
+bool RoundGapTo(const btVector3& A, const btVector3& B, const btVector3& D, const btCollisionObject* Object, btScalar& Gap)
+{
+	const btCollisionShape* Shape = Object->getCollisionShape();
+	if (!Shape->isConvex())
+	{
+		return false;
+	}
+	btVector3 P, Q;
+	btScalar Radius;
+	if (!RoundCore(static_cast<const btConvexShape*>(Shape), Object->getWorldTransform(), P, Q, Radius))
+	{
+		// Any other shape lies inside the sphere round its own bounds.
+		btVector3 Centre;
+		Shape->getBoundingSphere(Centre, Radius);
+		P = Q = Object->getWorldTransform() * Centre;
+	}
+	Gap = CapsuleTriangleSweep::SweptSegmentDistanceBound(A, B, D, P, Q) - Radius;
+	return true;
+}
+
+// Whether any triangle of a mesh comes within Reach of segment A..B (in the mesh's space).
+struct FNearTriangles : btTriangleCallback
+{
+	btVector3 A;
+	btVector3 B;
+	btScalar Reach;
+	bool bNear = false;
+
+	void processTriangle(btVector3* V, int, int) override
+	{
+		if (bNear)
+		{
+			return;
+		}
+		const btVector3 N = (V[1] - V[0]).cross(V[2] - V[0]);
+		const btScalar Len = N.length();
+		btVector3 S, T;
+		bNear = Len <= btScalar(1e-12) || CapsuleTriangleSweep::SegmentTriangleClosest(A, B, V, N / Len, S, T) <= Reach * Reach;
+	}
+};
+
 // Deepest contact per element between the query object and the world.
 struct FContactCollector : btCollisionWorld::ContactResultCallback
 {
@@ -916,8 +1115,47 @@ struct FContactCollector : btCollisionWorld::ContactResultCallback
 	bool bStopAtFirst = false;
 	bool bFound = false;
 	std::vector<FRawHit> Hits;
+	// A round probe's core, so that bodies it stays clear of are left out (they give no contact).
+	bool bRound = false;
+	btVector3 SegA;
+	btVector3 SegB;
+	btScalar Radius = 0;
 
-	FContactCollector(const FQueryFilter& InFilter, const btCollisionObject* InSelf) : Filter(InFilter), Self(InSelf) {}
+	FContactCollector(const FQueryFilter& InFilter, const btCollisionObject* InSelf, bool bShortcuts = false) : Filter(InFilter), Self(InSelf)
+	{
+		bRound = bShortcuts && RoundCore(static_cast<const btConvexShape*>(Self->getCollisionShape()), Self->getWorldTransform(), SegA, SegB, Radius);
+	}
+
+	bool ClearOf(const btCollisionObject* Other) const
+	{
+		if (!bRound)
+		{
+			return false;
+		}
+		btScalar Gap;
+		if (RoundGapTo(SegA, SegB, btVector3(0, 0, 0), Other, Gap))
+		{
+			return Gap > Radius + ClearOfContact;
+		}
+		const btCollisionShape* Shape = Other->getCollisionShape();
+		if (Shape->getShapeType() != TRIANGLE_MESH_SHAPE_PROXYTYPE)
+		{
+			return false;
+		}
+		// Triangles carry the mesh's margin round them.
+		const auto* Mesh = static_cast<const btBvhTriangleMeshShape*>(Shape);
+		const btTransform ToLocal = Other->getWorldTransform().inverse();
+		FNearTriangles Near;
+		Near.A = ToLocal * SegA;
+		Near.B = ToLocal * SegB;
+		Near.Reach = Radius + Mesh->getMargin() + ClearOfContact;
+		btVector3 Lo = Near.A, Hi = Near.A;
+		Lo.setMin(Near.B);
+		Hi.setMax(Near.B);
+		const btVector3 Pad(Near.Reach, Near.Reach, Near.Reach);
+		Mesh->processAllTriangles(&Near, Lo - Pad, Hi + Pad);
+		return !Near.bNear;
+	}
 
 	bool needsCollision(btBroadphaseProxy* Proxy) const override
 	{
@@ -925,8 +1163,9 @@ struct FContactCollector : btCollisionWorld::ContactResultCallback
 		{
 			return false;
 		}
-		const ECollisionResponse R = Filter.Classify(static_cast<const btCollisionObject*>(Proxy->m_clientObject));
-		return bBlocksOnly ? R == ECR_Block : R != ECR_Ignore;
+		const btCollisionObject* Other = static_cast<const btCollisionObject*>(Proxy->m_clientObject);
+		const ECollisionResponse R = Filter.Classify(Other);
+		return (bBlocksOnly ? R == ECR_Block : R != ECR_Ignore) && !ClearOf(Other);
 	}
 
 	btScalar addSingleResult(btManifoldPoint& Cp, const btCollisionObjectWrapper* Wrap0, int, int Index0, const btCollisionObjectWrapper* Wrap1, int, int Index1) override
@@ -1137,6 +1376,28 @@ btScalar ExtentAlong(const btConvexShape* Shape, const btMatrix3x3& Basis, const
 	return Local.dot(Shape->localGetSupportingVertex(Local));
 }
 
+// A sphere or capsule as its core segment A..B and radius (A == B for a sphere); false for other shapes.
+bool RoundCore(const btConvexShape* Shape, const btTransform& Where, btVector3& A, btVector3& B, btScalar& Radius)
+{
+	const int Type = Shape->getShapeType();
+	if (Type == SPHERE_SHAPE_PROXYTYPE)
+	{
+		A = B = Where.getOrigin();
+		Radius = static_cast<const btSphereShape*>(Shape)->getRadius();
+		return true;
+	}
+	if (Type == CAPSULE_SHAPE_PROXYTYPE)
+	{
+		const auto* Capsule = static_cast<const btCapsuleShape*>(Shape);
+		const btVector3 Half = Where.getBasis().getColumn(Capsule->getUpAxis()) * Capsule->getHalfHeight();
+		A = Where.getOrigin() + Half;
+		B = Where.getOrigin() - Half;
+		Radius = Capsule->getRadius();
+		return true;
+	}
+	return false;
+}
+
 // Sweeps against the triangles of one mesh, in the mesh's space. A triangle whose plane the swept shape
 // never reaches is skipped before the exact cast; that is most of the ground under a walking capsule.
 struct FTriangleSweep : btTriangleCallback
@@ -1160,21 +1421,10 @@ struct FTriangleSweep : btTriangleCallback
 	FTriangleSweep(const btConvexShape* InCast, const btTransform& InFrom, const btTransform& InTo, btScalar InMargin, btScalar InBest)
 		: Cast(InCast), From(InFrom), To(InTo), Margin(InMargin), Best(InBest)
 	{
-		const int Type = Cast->getShapeType();
-		if (Type == SPHERE_SHAPE_PROXYTYPE)
+		bRound = RoundCore(Cast, From, SegA, SegB, Radius);
+		if (bRound)
 		{
-			bRound = true;
-			SegA = SegB = From.getOrigin();
-			Radius = static_cast<const btSphereShape*>(Cast)->getRadius() + Margin;
-		}
-		else if (Type == CAPSULE_SHAPE_PROXYTYPE)
-		{
-			const auto* Capsule = static_cast<const btCapsuleShape*>(Cast);
-			const btVector3 Half = From.getBasis().getColumn(Capsule->getUpAxis()) * Capsule->getHalfHeight();
-			SegA = From.getOrigin() + Half;
-			SegB = From.getOrigin() - Half;
-			Radius = Capsule->getRadius() + Margin;
-			bRound = true;
+			Radius += Margin;
 		}
 	}
 
@@ -1234,10 +1484,20 @@ struct FSweepBroadphase : btBroadphaseRayCallback
 	const btConvexShape* Cast;
 	btTransform From;
 	btTransform To;
+	// A round cast's core at the start, for the reach test.
+	bool bRound = false;
+	btVector3 SegA;
+	btVector3 SegB;
+	btScalar Radius = 0;
 
-	FSweepBroadphase(FHitCollector& InCollector, const btConvexShape* InCast, const btTransform& InFrom, const btTransform& InTo)
-		: Collector(InCollector), Cast(InCast), From(InFrom), To(InTo)
+	const FPhysicsScene::FImpl* Scene = nullptr; // for the pinned region; null without shortcuts
+
+	FSweepBroadphase(FHitCollector& InCollector, const btConvexShape* InCast, const btTransform& InFrom, const btTransform& InTo, const FPhysicsScene::FImpl& InScene)
+		: Collector(InCollector), Cast(InCast), From(InFrom), To(InTo), Scene(InScene.bQueryShortcuts ? &InScene : nullptr)
 	{
+		const bool bSkipUnreachable = Scene != nullptr;
+		// The convex cast turns nothing (both ends share the rotation), so the core only slides.
+		bRound = bSkipUnreachable && From.getBasis() == To.getBasis() && RoundCore(Cast, From, SegA, SegB, Radius);
 		const btVector3 Unnormalized = To.getOrigin() - From.getOrigin();
 		const btVector3 Dir = Unnormalized.fuzzyZero() ? btVector3(0, 0, 0) : Unnormalized.normalized();
 		for (int i = 0; i < 3; ++i)
@@ -1249,6 +1509,69 @@ struct FSweepBroadphase : btBroadphaseRayCallback
 	}
 
 	double Limit() const { return Collector.bClosestBlockOnly ? Collector.ClosestBlock : 1.0; }
+
+	// The convex cast advances until the shapes come within a thousandth of a unit of each other, and its
+	// distances never fall short of the true one (but for rounding); a path that stays clear of the body by
+	// ten times that finds nothing. Characters pressed together stand a tenth of a unit apart.
+	bool CannotReach(const btCollisionObject* Object) const
+	{
+		btScalar Gap;
+		return bRound && RoundGapTo(SegA, SegB, To.getOrigin() - From.getOrigin(), Object, Gap) && Gap > Radius + ClearOfContact;
+	}
+
+	// The mesh's own cast over its pinned triangles: the same tests of the same nodes in the same order as
+	// its tree walk, which meets only leaves whose bounds meet the sweep's. False (nothing tested) when the
+	// sweep reaches beyond them.
+	static bool CastPinned(const FPhysicsScene::FImpl::FPinnedMesh& Pin, btBvhTriangleMeshShape* Mesh, FTriangleSweep& Tris, const btVector3& Source, const btVector3& Target, const btVector3& BoxMin, const btVector3& BoxMax)
+	{
+		btVector3 QueryMin = Source, QueryMax = Source;
+		QueryMin.setMin(Target);
+		QueryMax.setMax(Target);
+		QueryMin += BoxMin;
+		QueryMax += BoxMax;
+		if (QueryMin.x() < Pin.Min.x() || QueryMin.y() < Pin.Min.y() || QueryMin.z() < Pin.Min.z() || QueryMax.x() > Pin.Max.x() || QueryMax.y() > Pin.Max.y() || QueryMax.z() > Pin.Max.z())
+		{
+			return false;
+		}
+		const btQuantizedBvh* Bvh = Mesh->getOptimizedBvh();
+		unsigned short QMin[3], QMax[3];
+		Bvh->quantizeWithClamp(QMin, QueryMin, 0);
+		Bvh->quantizeWithClamp(QMax, QueryMax, 1);
+		btVector3 Inverse = Target - Source;
+		Inverse.normalize();
+		const btScalar LambdaMax = Inverse.dot(Target - Source);
+		for (int a = 0; a < 3; ++a)
+		{
+			Inverse[a] = Inverse[a] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / Inverse[a];
+		}
+		const unsigned int Signs[3] = {Inverse[0] < 0.0, Inverse[1] < 0.0, Inverse[2] < 0.0};
+		const auto& Nodes = Mesh->getOptimizedBvh()->getQuantizedNodeArray();
+		const FMeshSectionData& M = *Pin.Data;
+		for (const int i : Pin.Nodes)
+		{
+			const btQuantizedBvhNode& N = Nodes[i];
+			if (!testQuantizedAabbAgainstQuantizedAabb(QMin, QMax, N.m_quantizedAabbMin, N.m_quantizedAabbMax))
+			{
+				continue;
+			}
+			btVector3 Bounds[2] = {Bvh->unQuantize(N.m_quantizedAabbMin), Bvh->unQuantize(N.m_quantizedAabbMax)};
+			Bounds[0] -= BoxMax;
+			Bounds[1] -= BoxMin;
+			btScalar Param = 1.0;
+			if (!btRayAabb2(Source, Inverse, Signs, Bounds, Param, 0.0, LambdaMax))
+			{
+				continue;
+			}
+			const int T = N.getTriangleIndex();
+			btVector3 V[3];
+			for (int j = 2; j >= 0; --j)
+			{
+				V[j] = M.Vertices[static_cast<size_t>(M.Indices[static_cast<size_t>(T) * 3 + j])];
+			}
+			Tris.processTriangle(V, N.getPartId(), T);
+		}
+		return true;
+	}
 
 	bool process(const btBroadphaseProxy* Proxy) override
 	{
@@ -1275,7 +1598,11 @@ struct FSweepBroadphase : btBroadphaseRayCallback
 			btTransform Orientation(LocalFrom.getBasis());
 			btVector3 BoxMin, BoxMax;
 			Cast->getAabb(Orientation, BoxMin, BoxMax);
-			Mesh->performConvexcast(&Tris, LocalFrom.getOrigin(), LocalTo.getOrigin(), BoxMin, BoxMax);
+			const FPhysicsScene::FImpl::FPinnedMesh* Pin = Scene ? Scene->PinnedMesh(Object, Mesh, ToLocal) : nullptr;
+			if (!Pin || !CastPinned(*Pin, Mesh, Tris, LocalFrom.getOrigin(), LocalTo.getOrigin(), BoxMin, BoxMax))
+			{
+				Mesh->performConvexcast(&Tris, LocalFrom.getOrigin(), LocalTo.getOrigin(), BoxMin, BoxMax);
+			}
 			if (!Tris.bHit)
 			{
 				return true;
@@ -1287,6 +1614,10 @@ struct FSweepBroadphase : btBroadphaseRayCallback
 		}
 		else if (Shape->isConvex())
 		{
+			if (CannotReach(Object))
+			{
+				return true;
+			}
 			btVoronoiSimplexSolver Simplex;
 			btGjkEpaPenetrationDepthSolver Epa;
 			btContinuousConvexCollision Caster(Cast, static_cast<const btConvexShape*>(Shape), &Simplex, &Epa);
@@ -1340,7 +1671,7 @@ struct FSceneQuery
 		btCollisionObject Probe;
 		Probe.setCollisionShape(QShape.Shape);
 		Probe.setWorldTransform(ToBt(Rot, Pos));
-		FContactCollector Collector(Filter, &Probe);
+		FContactCollector Collector(Filter, &Probe, Impl.bQueryShortcuts);
 		Collector.bBlocksOnly = bBlocksOnly;
 		Collector.bStopAtFirst = bStopAtFirst;
 		Contacts(Collector, Probe);
@@ -1399,9 +1730,30 @@ struct FSceneQuery
 		const btTransform To = ToBt(Rot, End);
 		btVector3 BoxMin, BoxMax;
 		QShape.Shape->getAabb(btTransform(From.getBasis()), BoxMin, BoxMax);
-		FSweepBroadphase Callback(Collector, QShape.Shape, From, To);
+		FSweepBroadphase Callback(Collector, QShape.Shape, From, To, Impl);
 		Collector.Skip = &Initial;
-		Impl.World.getBroadphase()->rayTest(From.getOrigin(), To.getOrigin(), Callback, BoxMin, BoxMax);
+		// Every leaf the walk accepts meets the swept box; a unit of slack covers the walk's rounding.
+		btVector3 SweptMin = From.getOrigin(), SweptMax = From.getOrigin();
+		SweptMin.setMin(To.getOrigin());
+		SweptMax.setMax(To.getOrigin());
+		const btVector3 Slack(1.0, 1.0, 1.0);
+		if (Impl.PinnedCovers(SweptMin + BoxMin - Slack, SweptMax + BoxMax + Slack))
+		{
+			// The tree walk's own test, leaf by leaf: a leaf that passes it has ancestors that pass it too.
+			for (const btDbvtNode* Leaf : Impl.Pinned.Leaves)
+			{
+				const btVector3 Bounds[2] = {Leaf->volume.Mins() - BoxMax, Leaf->volume.Maxs() - BoxMin};
+				btScalar TMin = 1.0;
+				if (btRayAabb2(From.getOrigin(), Callback.m_rayDirectionInverse, Callback.m_signs, Bounds, TMin, 0.0, Callback.m_lambda_max))
+				{
+					Callback.process(static_cast<btDbvtProxy*>(Leaf->data));
+				}
+			}
+		}
+		else
+		{
+			Impl.World.getBroadphase()->rayTest(From.getOrigin(), To.getOrigin(), Callback, BoxMin, BoxMax);
+		}
 		Collector.Skip = nullptr;
 	}
 };
@@ -1649,6 +2001,27 @@ bool FPhysicsScene::ComputePenetrationAdjustment(FVector& OutAdjustment, const F
 		OutAdjustment += Push;
 	}
 	return bPenetrating;
+}
+
+void FPhysicsScene::SetQueryShortcuts(bool bOn)
+{
+	Impl->bQueryShortcuts = bOn;
+	Impl->Pinned.bActive = false;
+}
+
+void FPhysicsScene::PinQueryRegion(const FBox& Box) const
+{
+	FPhysicsScene::FImpl::FPinnedRegion& P = Impl->Pinned;
+	P.bActive = Impl->bQueryShortcuts && Box.IsValid && !Box.Min.ContainsNaN() && !Box.Max.ContainsNaN();
+	P.bGathered = false;
+	P.Meshes.clear();
+	P.Min = ToBt(Box.Min);
+	P.Max = ToBt(Box.Max);
+}
+
+void FPhysicsScene::UnpinQueryRegion() const
+{
+	Impl->Pinned.bActive = false;
 }
 
 uint64 FPhysicsScene::GetChangeStamp() const

@@ -127,6 +127,26 @@ public:
 	uint64 GetChangeStamp() const;
 	bool IsUnchangedSince(uint64 Stamp, const FBox& Box) const;
 
+	// Shortcuts that change no answer: a sweep skips the exact cast against a body its path provably
+	// never comes near (that cast would find nothing), a round shape's overlap and push-out tests skip the
+	// bodies it provably stays clear of, and sweeps made while a region is pinned take their broadphase and
+	// ground-mesh candidates, in the trees' own order, from one walk over the region. Off, every query
+	// walks the whole trees and tests every candidate (tests compare the two).
+	void SetQueryShortcuts(bool bOn);
+
+	// Pins Box for the sweeps that follow until Unpin; a sweep reaching outside it, or made after any
+	// change to the scene, walks the tree as ever.
+	void PinQueryRegion(const FBox& Box) const;
+	void UnpinQueryRegion() const;
+	struct FPinnedRegion
+	{
+		FPinnedRegion(const FPhysicsScene& InScene, const FBox& Box) : Scene(InScene) { Scene.PinQueryRegion(Box); }
+		~FPinnedRegion() { Scene.UnpinQueryRegion(); }
+		FPinnedRegion(const FPinnedRegion&) = delete;
+		FPinnedRegion& operator=(const FPinnedRegion&) = delete;
+		const FPhysicsScene& Scene;
+	};
+
 	struct FImpl;
 
 private:
