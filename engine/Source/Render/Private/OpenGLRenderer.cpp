@@ -329,6 +329,23 @@ uint64 HashBytes(uint64 Hash, const void* Data, size_t Size)
 {
 	const uint8* Bytes = static_cast<const uint8*>(Data);
 	size_t i = 0;
+	// Four chains side by side: the sections are hashed every frame, and one chain waits on each multiply.
+	uint64 Lanes[4] = {Hash, Hash ^ 0x9E3779B97F4A7C15ull, Hash ^ 0xC2B2AE3D27D4EB4Full, Hash ^ 0x165667B19E3779F9ull};
+	for (; i + 32 <= Size; i += 32)
+	{
+		for (int32 Lane = 0; Lane < 4; ++Lane)
+		{
+			uint64 Word;
+			std::memcpy(&Word, Bytes + i + Lane * 8, 8);
+			Lanes[Lane] = (Lanes[Lane] ^ Word) * 0x100000001B3ull;
+			Lanes[Lane] ^= Lanes[Lane] >> 29;
+		}
+	}
+	for (int32 Lane = 0; Lane < 4; ++Lane)
+	{
+		Hash = (Hash ^ Lanes[Lane]) * 0x100000001B3ull;
+		Hash ^= Hash >> 29;
+	}
 	for (; i + 8 <= Size; i += 8)
 	{
 		uint64 Word;
@@ -1274,6 +1291,9 @@ void FOpenGLRenderer::DrawMeshes(bool bTranslucent)
 	}
 	else
 	{
+		// The shapes first and the big sections (the ground) after them, so that llvmpipe's early depth
+		// test skips the ground hidden behind the shapes instead of shading it.
+		std::stable_partition(Draws.begin(), Draws.end(), [](const FMeshDraw* Draw) { return Draw->Kind != EMeshDrawKind::ProceduralSection; });
 		glDisable(GL_BLEND);
 		glDepthMask(GL_TRUE);
 	}
@@ -1435,6 +1455,12 @@ void FOpenGLRenderer::DrawMeshes(bool bTranslucent)
 					for (size_t i = First; i < Last; ++i)
 					{
 						const FMeshCluster& Cluster = Mesh->Clusters[PieceScratch[i].second];
+						// Pieces that follow each other in the index buffer make one range.
+						if (i > First && PieceScratch[i].second == PieceScratch[i - 1].second + 1)
+						{
+							CountScratch.back() += Cluster.NumIndices;
+							continue;
+						}
 						CountScratch.push_back(Cluster.NumIndices);
 						OffsetScratch.push_back(reinterpret_cast<const void*>(static_cast<uintptr_t>(Cluster.FirstIndex) * sizeof(uint32)));
 					}
