@@ -971,7 +971,31 @@ const FOpenGLRenderer::FGpuMesh* FOpenGLRenderer::GetSectionMesh(const FMeshDraw
 		}
 	}
 	std::vector<FMeshCluster> Clusters = ClusterTriangles(Vertices, Indices);
-	CreateMesh(Entry.Mesh, Vertices.data(), NumVertices, Indices.data(), static_cast<int32>(Indices.size()));
+	// Each piece gets its vertices in one run of its own (a vertex shared by two pieces is stored twice):
+	// llvmpipe shades every vertex between a draw's lowest and highest index.
+	std::vector<float> Packed;
+	Packed.reserve(Vertices.size());
+	std::vector<int64> NewIndex(static_cast<size_t>(NumVertices), -1);
+	for (const FMeshCluster& Cluster : Clusters)
+	{
+		std::vector<uint32> Touched;
+		for (GLsizei i = Cluster.FirstIndex; i < Cluster.FirstIndex + Cluster.NumIndices; ++i)
+		{
+			uint32& Index = Indices[i];
+			if (NewIndex[Index] < 0)
+			{
+				NewIndex[Index] = static_cast<int64>(Packed.size() / 8);
+				Packed.insert(Packed.end(), Vertices.begin() + static_cast<std::ptrdiff_t>(Index) * 8, Vertices.begin() + static_cast<std::ptrdiff_t>(Index) * 8 + 8);
+				Touched.push_back(Index);
+			}
+			Index = static_cast<uint32>(NewIndex[Index]);
+		}
+		for (const uint32 Index : Touched)
+		{
+			NewIndex[Index] = -1;
+		}
+	}
+	CreateMesh(Entry.Mesh, Packed.data(), static_cast<int32>(Packed.size() / 8), Indices.data(), static_cast<int32>(Indices.size()));
 	Entry.Mesh.Clusters = std::move(Clusters);
 	Entry.Hash = Hash;
 	Entry.Component = const_cast<UPrimitiveComponent*>(Draw.Component);
@@ -1317,6 +1341,18 @@ void FOpenGLRenderer::DrawMeshes(bool bTranslucent)
 		return Pixels < 6.0 ? 2u : Pixels < 24.0 ? 1u : 0u;
 	};
 	constexpr uint32 LodShift = 16;
+	// llvmpipe starts shading only when it is given a batch: handing one over every so many triangles lets
+	// its threads shade while this one goes on sending the rest.
+	constexpr int64 TrianglesPerBatch = 16384;
+	int64 Unsent = 0;
+	auto Sent = [&Unsent](int64 Triangles) {
+		Unsent += Triangles;
+		if (Unsent >= TrianglesPerBatch)
+		{
+			glFlush();
+			Unsent = 0;
+		}
+	};
 	for (const FMeshDraw* Draw : Draws)
 	{
 		const FGpuMesh* Mesh = Draw->Kind == EMeshDrawKind::ProceduralSection ? (Draw->Section ? GetSectionMesh(*Draw) : nullptr) : &Shapes[static_cast<int32>(Draw->Shape)];
@@ -1447,6 +1483,7 @@ void FOpenGLRenderer::DrawMeshes(bool bTranslucent)
 					glBindBuffer(GL_ARRAY_BUFFER, InstanceBuffer);
 					glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(InstanceGroup.size() * sizeof(FInstanceGpu)), InstanceGroup.data(), GL_STREAM_DRAW);
 					glDrawElementsInstanced(GL_TRIANGLES, Drawn.NumIndices, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(InstanceGroup.size()));
+					Sent(static_cast<int64>(Drawn.NumIndices / 3) * static_cast<int64>(InstanceGroup.size()));
 				}
 				else
 				{
@@ -1465,6 +1502,12 @@ void FOpenGLRenderer::DrawMeshes(bool bTranslucent)
 						OffsetScratch.push_back(reinterpret_cast<const void*>(static_cast<uintptr_t>(Cluster.FirstIndex) * sizeof(uint32)));
 					}
 					glMultiDrawElements(GL_TRIANGLES, CountScratch.data(), GL_UNSIGNED_INT, OffsetScratch.data(), static_cast<GLsizei>(CountScratch.size()));
+					int64 Triangles = 0;
+					for (const GLsizei Count : CountScratch)
+					{
+						Triangles += Count / 3;
+					}
+					Sent(Triangles);
 				}
 			}
 			First = Last;
