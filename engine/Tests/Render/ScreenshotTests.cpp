@@ -1,3 +1,4 @@
+#include "Components/LightComponent.h"
 #include "Engine/Canvas.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
@@ -202,4 +203,42 @@ TEST(ScreenshotTest, OneSidedSurfacesShowOnlyTheirFront)
 		const FColor Centre = Image.GetPixel(32, 32);
 		EXPECT_EQ(Centre.R > 200 && Centre.G < 60, Case.bSeesPlane) << Case.Name << ": " << int(Centre.R) << "," << int(Centre.G) << "," << int(Centre.B);
 	}
+}
+
+// Each draw is lit only by the lights found to reach it and shapes out of view are skipped: a lamp must
+// still light the cube beside it (and not the one beyond its radius), and a cube whose centre is off
+// screen must still show the side that is on it.
+TEST(ScreenshotTest, LampsLightWhatTheyReachAndShapesAtTheEdgeStillShow)
+{
+	FString Reason;
+	std::unique_ptr<IRenderer> Renderer = MakeOffscreenRenderer(128, 72, Reason);
+	if (!Renderer)
+	{
+		GTEST_SKIP() << "No OpenGL context here: " << *Reason;
+	}
+	FRenderTestWorld World;
+	World.AddShape("Cube", FVector(400, -120, 0), FLinearColor(1, 0, 0), FVector(0.8));
+	World.AddShape("Cube", FVector(400, 120, 0), FLinearColor(1, 0, 0), FVector(0.8));
+	World.AddShape("Cube", FVector(300, 330, 0), FLinearColor(0, 1, 0));
+	APointLight* Lamp = World->SpawnActor<APointLight>(FVector(300, -120, 0), FRotator::ZeroRotator);
+	UPointLightComponent* Light = Lamp->GetPointLightComponent();
+	Light->SetIntensityUnits(ELightUnits::Candelas);
+	Light->SetIntensity(60.0f);
+	Light->SetAttenuationRadius(150.0f);
+
+	FMinimalViewInfo View;
+	View.FOV = 90.0f;
+	Renderer->BeginFrame();
+	Renderer->DrawWorld(World.World.get(), View);
+	Renderer->EndFrame();
+	FRenderImage Image;
+	ASSERT_TRUE(Renderer->ReadPixels(Image));
+	const FColor Near = Image.GetPixel(46, 36);
+	const FColor Beyond = Image.GetPixel(82, 36);
+	EXPECT_GT(Near.R, Beyond.R + 60) << "the lamp lights the cube beside it: " << int(Near.R) << " against " << int(Beyond.R);
+	EXPECT_GT(Beyond.R, 60) << "the cube beyond the lamp's radius is lit by the sky alone";
+	EXPECT_LT(Beyond.G, 40);
+	const FColor Edge = Image.GetPixel(127, 36);
+	EXPECT_GT(Edge.G, 60) << "the cube at the right edge shows: " << int(Edge.R) << "," << int(Edge.G) << "," << int(Edge.B);
+	EXPECT_LT(Edge.R, 60);
 }

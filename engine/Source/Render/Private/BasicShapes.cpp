@@ -63,22 +63,22 @@ void BuildCube(FBuilder& B)
 	}
 }
 
-void BuildSphere(FBuilder& B)
+void BuildSphere(FBuilder& B, int32 Segments, int32 Rings)
 {
-	const int32 Columns = RoundSegments + 1;
-	for (int32 Ring = 0; Ring <= SphereRings; ++Ring)
+	const int32 Columns = Segments + 1;
+	for (int32 Ring = 0; Ring <= Rings; ++Ring)
 	{
-		const double Theta = UE_PI * Ring / SphereRings;
-		for (int32 Seg = 0; Seg <= RoundSegments; ++Seg)
+		const double Theta = UE_PI * Ring / Rings;
+		for (int32 Seg = 0; Seg <= Segments; ++Seg)
 		{
-			const double Phi = 2.0 * UE_PI * Seg / RoundSegments;
+			const double Phi = 2.0 * UE_PI * Seg / Segments;
 			const FVector N(std::sin(Theta) * std::cos(Phi), std::sin(Theta) * std::sin(Phi), std::cos(Theta));
-			B.Vertex(N * 50.0, N, static_cast<double>(Seg) / RoundSegments, static_cast<double>(Ring) / SphereRings);
+			B.Vertex(N * 50.0, N, static_cast<double>(Seg) / Segments, static_cast<double>(Ring) / Rings);
 		}
 	}
-	for (int32 Ring = 0; Ring < SphereRings; ++Ring)
+	for (int32 Ring = 0; Ring < Rings; ++Ring)
 	{
-		for (int32 Seg = 0; Seg < RoundSegments; ++Seg)
+		for (int32 Seg = 0; Seg < Segments; ++Seg)
 		{
 			const uint32 A = static_cast<uint32>(Ring * Columns + Seg);
 			const uint32 Bv = A + Columns;
@@ -88,7 +88,7 @@ void BuildSphere(FBuilder& B)
 			{
 				B.Triangle(A, Bv, C);
 			}
-			if (Ring < SphereRings - 1)
+			if (Ring < Rings - 1)
 			{
 				B.Triangle(A, C, D);
 			}
@@ -179,7 +179,7 @@ FShapeGeometry BuildBasicShape(EBasicShape Shape)
 		BuildCube(B);
 		break;
 	case EBasicShape::Sphere:
-		BuildSphere(B);
+		BuildSphere(B, RoundSegments, SphereRings);
 		break;
 	case EBasicShape::Cylinder:
 		BuildCylinder(B);
@@ -191,5 +191,12 @@ FShapeGeometry BuildBasicShape(EBasicShape Shape)
 		BuildPlane(B);
 		break;
 	}
+	return std::move(B.Geometry);
+}
+
+FShapeGeometry BuildSphereShape(int32 Segments, int32 Rings)
+{
+	FBuilder B;
+	BuildSphere(B, FMath::Max(Segments, 3), FMath::Max(Rings, 2));
 	return std::move(B.Geometry);
 }

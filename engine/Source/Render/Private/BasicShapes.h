@@ -14,3 +14,5 @@ struct FShapeGeometry
 };
 
 FShapeGeometry BuildBasicShape(EBasicShape Shape);
+// The basic sphere with fewer faces, for where it is drawn too small to show them.
+FShapeGeometry BuildSphereShape(int32 Segments, int32 Rings);

@@ -16,7 +16,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -52,16 +54,17 @@ void main()
 }
 )";
 
-const char* MeshFragmentShader = R"(#version 330 core
+// The fragment shader is made per shading, per ground feature and per number of point lights, each
+// fixed when it is compiled: llvmpipe runs every branch and every loop step for every pixel, so what a
+// draw does not use must not be in its shader at all. A light adds nothing beyond its radius, so each
+// draw gets only the lights that reach it.
+const char* MeshFragmentShader = R"(
 in vec3 vRel;
 in vec3 vNormal;
 in vec2 vUV;
-uniform int uShading;
 uniform vec4 uColor;
 uniform sampler2D uTex0;
 uniform sampler2D uTex1;
-uniform bool uHasTex0;
-uniform bool uHasTex1;
 uniform float uTileMetres;
 uniform float uFarMix;
 uniform float uVariety;
@@ -70,59 +73,68 @@ uniform vec3 uSunDir;
 uniform vec3 uSunColor;
 uniform vec3 uSkyUpper;
 uniform vec3 uSkyLower;
-uniform int uNumPoints;
-uniform vec3 uPointPos[16];
-uniform vec3 uPointColor[16];
-uniform float uPointRadius[16];
+#if NUM_POINTS > 0
+uniform vec3 uPointPos[NUM_POINTS];
+uniform vec3 uPointColor[NUM_POINTS];
+uniform float uPointRadius[NUM_POINTS];
+#endif
 out vec4 oColor;
 
 vec3 Lighting(vec3 N)
 {
 	vec3 L = mix(uSkyLower, uSkyUpper, clamp(N.z * 0.5 + 0.5, 0.0, 1.0));
 	L += uSunColor * max(dot(N, -uSunDir), 0.0);
-	for (int i = 0; i < uNumPoints; ++i)
+#if NUM_POINTS > 0
+	for (int i = 0; i < NUM_POINTS; ++i)
 	{
 		vec3 D = uPointPos[i] - vRel;
 		float Dist = length(D);
-		float Window = clamp(1.0 - pow(Dist / max(uPointRadius[i], 1.0), 4.0), 0.0, 1.0);
+		float X = Dist / max(uPointRadius[i], 1.0);
+		X *= X;
+		float Window = clamp(1.0 - X * X, 0.0, 1.0);
 		float Atten = Window * Window / (1.0 + Dist * Dist / 90000.0);
 		L += uPointColor[i] * Atten * max(dot(N, D / max(Dist, 0.001)), 0.0);
 	}
+#endif
 	return L;
 }
 
 void main()
 {
+#if SHADING == 1
+#if HAS_TEX0
+	vec4 T = texture(uTex0, vUV) * uColor;
+#else
+	vec4 T = uColor;
+#endif
+	if (T.a < 0.5)
+	{
+		discard;
+	}
+	oColor = vec4(T.rgb, 1.0);
+#else
 	vec3 N = normalize(vNormal);
-	if (uShading == 1)
-	{
-		vec4 T = (uHasTex0 ? texture(uTex0, vUV) : vec4(1.0)) * uColor;
-		if (T.a < 0.5)
-		{
-			discard;
-		}
-		oColor = vec4(T.rgb, 1.0);
-		return;
-	}
 	vec4 Base = uColor;
-	if (uShading == 2)
-	{
-		// The ground tiles in world space; its UVs only count cells.
-		vec2 UV = (vRel.xy + uViewOrigin.xy) / (max(uTileMetres, 0.01) * 100.0);
-		vec3 G = vec3(1.0);
-		if (uHasTex0)
-		{
-			G = texture(uTex0, UV).rgb;
-			G = mix(G, texture(uTex0, UV * 0.23).rgb, uFarMix * smoothstep(1500.0, 9000.0, length(vRel)));
-			G *= 1.0 + uVariety * (texture(uTex0, UV * 0.061 + 0.37).g - 0.5) * 0.5;
-		}
-		if (uHasTex1)
-		{
-			G = mix(G, texture(uTex1, UV * 0.5).rgb, clamp((1.0 - N.z) * 3.0, 0.0, 1.0));
-		}
-		Base.rgb *= G;
-	}
+#if SHADING == 2
+	// The ground tiles in world space; its UVs only count cells.
+	vec2 UV = (vRel.xy + uViewOrigin.xy) / (max(uTileMetres, 0.01) * 100.0);
+	vec3 G = vec3(1.0);
+#if HAS_TEX0
+	G = texture(uTex0, UV).rgb;
+#if FAR_MIX
+	G = mix(G, texture(uTex0, UV * 0.23).rgb, uFarMix * smoothstep(1500.0, 9000.0, length(vRel)));
+#endif
+#if VARIETY
+	G *= 1.0 + uVariety * (texture(uTex0, UV * 0.061 + 0.37).g - 0.5) * 0.5;
+#endif
+#endif
+#if HAS_TEX1
+	G = mix(G, texture(uTex1, UV * 0.5).rgb, clamp((1.0 - N.z) * 3.0, 0.0, 1.0));
+#endif
+	Base.rgb *= G;
+#endif
 	oColor = vec4(Base.rgb * Lighting(N), Base.a);
+#endif
 }
 )";
 
@@ -317,6 +329,23 @@ uint64 HashBytes(uint64 Hash, const void* Data, size_t Size)
 {
 	const uint8* Bytes = static_cast<const uint8*>(Data);
 	size_t i = 0;
+	// Four chains side by side: the sections are hashed every frame, and one chain waits on each multiply.
+	uint64 Lanes[4] = {Hash, Hash ^ 0x9E3779B97F4A7C15ull, Hash ^ 0xC2B2AE3D27D4EB4Full, Hash ^ 0x165667B19E3779F9ull};
+	for (; i + 32 <= Size; i += 32)
+	{
+		for (int32 Lane = 0; Lane < 4; ++Lane)
+		{
+			uint64 Word;
+			std::memcpy(&Word, Bytes + i + Lane * 8, 8);
+			Lanes[Lane] = (Lanes[Lane] ^ Word) * 0x100000001B3ull;
+			Lanes[Lane] ^= Lanes[Lane] >> 29;
+		}
+	}
+	for (int32 Lane = 0; Lane < 4; ++Lane)
+	{
+		Hash = (Hash ^ Lanes[Lane]) * 0x100000001B3ull;
+		Hash ^= Hash >> 29;
+	}
 	for (; i + 8 <= Size; i += 8)
 	{
 		uint64 Word;
@@ -339,6 +368,93 @@ uint64 HashSection(const FProcMeshSection& Section)
 	Hash = HashBytes(Hash, Section.Normals.GetData(), sizeof(FVector) * Section.Normals.Num());
 	Hash = HashBytes(Hash, Section.UV0.GetData(), sizeof(FVector2D) * Section.UV0.Num());
 	return Hash;
+}
+
+// A run of a mesh's triangles that lie together, with a sphere around them in the mesh's space.
+struct FMeshCluster
+{
+	GLsizei FirstIndex = 0;
+	GLsizei NumIndices = 0;
+	FVector Centre;
+	double Radius = 0.0;
+};
+
+// Sorts a mesh's triangles into a grid over its ground plan (keeping their order within a cell), so
+// that the pieces out of view are skipped and each piece is lit only by the lights that reach it.
+std::vector<FMeshCluster> ClusterTriangles(const std::vector<float>& Vertices, std::vector<uint32>& Indices)
+{
+	constexpr size_t Stride = 8;
+	constexpr size_t TrianglesPerCell = 256;
+	const size_t NumTriangles = Indices.size() / 3;
+	if (NumTriangles == 0)
+	{
+		return {};
+	}
+	auto Corner = [&](uint32 Index, int32 Axis) { return static_cast<double>(Vertices[Index * Stride + Axis]); };
+	double Min[2] = {Corner(Indices[0], 0), Corner(Indices[0], 1)};
+	double Max[2] = {Min[0], Min[1]};
+	for (const uint32 Index : Indices)
+	{
+		for (int32 Axis = 0; Axis < 2; ++Axis)
+		{
+			Min[Axis] = std::min(Min[Axis], Corner(Index, Axis));
+			Max[Axis] = std::max(Max[Axis], Corner(Index, Axis));
+		}
+	}
+	const int32 Cells = std::clamp(static_cast<int32>(std::lround(std::sqrt(static_cast<double>(NumTriangles) / TrianglesPerCell))), 1, 16);
+	std::vector<int32> CellOf(NumTriangles, 0);
+	std::vector<size_t> CellCount(static_cast<size_t>(Cells) * Cells, 0);
+	for (size_t Tri = 0; Tri < NumTriangles && Cells > 1; ++Tri)
+	{
+		int32 Cell[2];
+		for (int32 Axis = 0; Axis < 2; ++Axis)
+		{
+			const double Mid = (Corner(Indices[Tri * 3], Axis) + Corner(Indices[Tri * 3 + 1], Axis) + Corner(Indices[Tri * 3 + 2], Axis)) / 3.0;
+			const double Span = Max[Axis] - Min[Axis];
+			Cell[Axis] = Span > 0.0 ? std::clamp(static_cast<int32>((Mid - Min[Axis]) / Span * Cells), 0, Cells - 1) : 0;
+		}
+		CellOf[Tri] = Cell[1] * Cells + Cell[0];
+	}
+	for (size_t Tri = 0; Tri < NumTriangles; ++Tri)
+	{
+		++CellCount[CellOf[Tri]];
+	}
+	std::vector<size_t> Next(CellCount.size(), 0);
+	for (size_t Cell = 1; Cell < CellCount.size(); ++Cell)
+	{
+		Next[Cell] = Next[Cell - 1] + CellCount[Cell - 1];
+	}
+	std::vector<FMeshCluster> Clusters;
+	for (size_t Cell = 0; Cell < CellCount.size(); ++Cell)
+	{
+		if (CellCount[Cell] > 0)
+		{
+			FMeshCluster& Cluster = Clusters.emplace_back();
+			Cluster.FirstIndex = static_cast<GLsizei>(Next[Cell] * 3);
+			Cluster.NumIndices = static_cast<GLsizei>(CellCount[Cell] * 3);
+		}
+	}
+	std::vector<uint32> Sorted(Indices.size());
+	for (size_t Tri = 0; Tri < NumTriangles; ++Tri)
+	{
+		const size_t To = Next[CellOf[Tri]]++ * 3;
+		std::copy_n(Indices.begin() + static_cast<std::ptrdiff_t>(Tri * 3), 3, Sorted.begin() + static_cast<std::ptrdiff_t>(To));
+	}
+	Indices.swap(Sorted);
+	for (FMeshCluster& Cluster : Clusters)
+	{
+		FVector Low(Corner(Indices[Cluster.FirstIndex], 0), Corner(Indices[Cluster.FirstIndex], 1), Corner(Indices[Cluster.FirstIndex], 2));
+		FVector High = Low;
+		for (GLsizei i = Cluster.FirstIndex; i < Cluster.FirstIndex + Cluster.NumIndices; ++i)
+		{
+			const FVector P(Corner(Indices[i], 0), Corner(Indices[i], 1), Corner(Indices[i], 2));
+			Low = FVector(std::min(Low.X, P.X), std::min(Low.Y, P.Y), std::min(Low.Z, P.Z));
+			High = FVector(std::max(High.X, P.X), std::max(High.Y, P.Y), std::max(High.Z, P.Z));
+		}
+		Cluster.Centre = (Low + High) * 0.5;
+		Cluster.Radius = (High - Low).Size() * 0.5;
+	}
+	return Clusters;
 }
 
 struct FCanvasVertex
@@ -457,6 +573,8 @@ private:
 		GLuint Vbo = 0;
 		GLuint Ebo = 0;
 		GLsizei NumIndices = 0;
+		// Only for procedural sections; a basic shape is one piece inside its 100 cm cube.
+		std::vector<FMeshCluster> Clusters;
 	};
 	struct FSectionEntry
 	{
@@ -474,8 +592,32 @@ private:
 	};
 	struct FMeshUniforms
 	{
-		GLint ViewProj, Shading, Color, Tex0, Tex1, HasTex0, HasTex1, TileMetres, FarMix, Variety, ViewOrigin;
-		GLint SunDir, SunColor, SkyUpper, SkyLower, NumPoints, PointPos, PointColor, PointRadius;
+		GLint ViewProj, Color, Tex0, Tex1, TileMetres, FarMix, Variety, ViewOrigin;
+		GLint SunDir, SunColor, SkyUpper, SkyLower, PointPos, PointColor, PointRadius;
+	};
+	struct FMeshProgram
+	{
+		GLuint Program = 0;
+		FMeshUniforms U = {};
+		uint64 Pass = 0;
+	};
+	// What one pass over the meshes shares: the view, the sun and sky, the lights nearest the camera.
+	struct FMeshPass
+	{
+		uint64 Stamp = 0;
+		float ViewProj[16] = {};
+		float Origin[3] = {};
+		float SunDir[3] = {0.0f, 0.0f, -1.0f};
+		float SunColor[3] = {};
+		float SkyUpper[3] = {};
+		float SkyLower[3] = {};
+		double Planes[6][4] = {};
+		int32 NumPoints = 0;
+		float PointPos[MaxPointLights * 3] = {};
+		float PointColor[MaxPointLights * 3] = {};
+		float PointRadius[MaxPointLights] = {};
+		FVector PointCentre[MaxPointLights];
+		double PointReach[MaxPointLights] = {};
 	};
 
 	void Shutdown();
@@ -484,7 +626,11 @@ private:
 	void DestroyMesh(FGpuMesh& Mesh);
 	const FGpuMesh* GetSectionMesh(const FMeshDraw& Draw);
 	GLuint GetTexture(UTexture* Texture);
-	void SetLightUniforms();
+	const FMeshProgram* GetMeshProgram(uint32 Key, FString* OutError = nullptr);
+	void BeginMeshPass();
+	bool IsSphereVisible(const FVector& Centre, double Radius) const;
+	uint32 LightsReaching(const FVector& Centre, double Radius) const;
+	const FMeshProgram* UseMeshProgram(uint32 Key, uint32 LightMask);
 	void DrawMeshes(bool bTranslucent);
 	void DrawDebugLines();
 	void DrawDebugStrings();
@@ -502,16 +648,18 @@ private:
 	GLuint Framebuffer = 0;
 	GLuint ColorBuffer = 0;
 	GLuint DepthBuffer = 0;
-	GLuint MeshProgram = 0;
+	std::unordered_map<uint32, FMeshProgram> MeshPrograms;
+	FMeshPass Pass;
 	GLuint LineProgram = 0;
 	GLuint CanvasProgram = 0;
-	FMeshUniforms MeshU = {};
 	GLint LineViewProj = -1;
 	GLint LineViewportU = -1;
 	GLint CanvasSizeU = -1;
 	GLint CanvasTexU = -1;
 	GLint CanvasAlphaOnlyU = -1;
 	FGpuMesh Shapes[5];
+	// The sphere with a quarter and a sixteenth of its faces.
+	FGpuMesh SphereLods[2];
 	GLuint InstanceBuffer = 0;
 	GLuint LineVao = 0;
 	GLuint LineVbo = 0;
@@ -525,6 +673,10 @@ private:
 	std::map<std::pair<const UPrimitiveComponent*, int32>, FSectionEntry> SectionCache;
 	std::unordered_map<const UTexture*, FTextureEntry> TextureCache;
 	std::vector<FInstanceGpu> InstanceScratch;
+	std::vector<FInstanceGpu> InstanceGroup;
+	std::vector<std::pair<uint32, int32>> PieceScratch;
+	std::vector<GLsizei> CountScratch;
+	std::vector<const void*> OffsetScratch;
 	std::vector<FCanvasVertex> CanvasVertices;
 	GLuint BatchTexture = 0;
 	bool bBatchAlphaOnly = false;
@@ -577,16 +729,14 @@ bool FOpenGLRenderer::Init(const FRendererOptions& Options, FString& OutError)
 	{
 		return false;
 	}
-	MeshProgram = LinkProgram(MeshVertexShader, MeshFragmentShader, OutError);
-	LineProgram = MeshProgram ? LinkProgram(LineVertexShader, LineFragmentShader, OutError, LineGeometryShader) : 0;
+	// The plainest mesh shader is made now so that a driver that cannot compile them fails at start.
+	const bool bMeshShaders = GetMeshProgram(0, &OutError) != nullptr;
+	LineProgram = bMeshShaders ? LinkProgram(LineVertexShader, LineFragmentShader, OutError, LineGeometryShader) : 0;
 	CanvasProgram = LineProgram ? LinkProgram(CanvasVertexShader, CanvasFragmentShader, OutError) : 0;
 	if (!CanvasProgram)
 	{
 		return false;
 	}
-	auto U = [this](const char* Name) { return glGetUniformLocation(MeshProgram, Name); };
-	MeshU = {U("uViewProj"), U("uShading"), U("uColor"), U("uTex0"), U("uTex1"), U("uHasTex0"), U("uHasTex1"), U("uTileMetres"), U("uFarMix"), U("uVariety"), U("uViewOrigin"),
-	         U("uSunDir"), U("uSunColor"), U("uSkyUpper"), U("uSkyLower"), U("uNumPoints"), U("uPointPos"), U("uPointColor"), U("uPointRadius")};
 	LineViewProj = glGetUniformLocation(LineProgram, "uViewProj");
 	LineViewportU = glGetUniformLocation(LineProgram, "uViewportSize");
 	CanvasSizeU = glGetUniformLocation(CanvasProgram, "uCanvasSize");
@@ -598,6 +748,11 @@ bool FOpenGLRenderer::Init(const FRendererOptions& Options, FString& OutError)
 	{
 		const FShapeGeometry Geometry = BuildBasicShape(static_cast<EBasicShape>(i));
 		CreateMesh(Shapes[i], Geometry.Vertices.data(), Geometry.NumVertices(), Geometry.Indices.data(), static_cast<int32>(Geometry.Indices.size()));
+	}
+	for (int32 Lod = 0; Lod < 2; ++Lod)
+	{
+		const FShapeGeometry Geometry = BuildSphereShape(16 >> Lod, 8 >> Lod);
+		CreateMesh(SphereLods[Lod], Geometry.Vertices.data(), Geometry.NumVertices(), Geometry.Indices.data(), static_cast<int32>(Geometry.Indices.size()));
 	}
 
 	glGenVertexArrays(1, &LineVao);
@@ -730,6 +885,13 @@ void FOpenGLRenderer::Shutdown()
 				DestroyMesh(Mesh);
 			}
 		}
+		for (FGpuMesh& Mesh : SphereLods)
+		{
+			if (Mesh.Vao)
+			{
+				DestroyMesh(Mesh);
+			}
+		}
 		glDeleteBuffers(1, &InstanceBuffer);
 		glDeleteVertexArrays(1, &LineVao);
 		glDeleteBuffers(1, &LineVbo);
@@ -737,7 +899,11 @@ void FOpenGLRenderer::Shutdown()
 		glDeleteBuffers(1, &CanvasVbo);
 		glDeleteTextures(1, &WhiteTexture);
 		glDeleteTextures(1, &Glyphs.Texture);
-		glDeleteProgram(MeshProgram);
+		for (auto& Pair : MeshPrograms)
+		{
+			glDeleteProgram(Pair.second.Program);
+		}
+		MeshPrograms.clear();
 		glDeleteProgram(LineProgram);
 		glDeleteProgram(CanvasProgram);
 		glDeleteFramebuffers(1, &Framebuffer);
@@ -804,7 +970,33 @@ const FOpenGLRenderer::FGpuMesh* FOpenGLRenderer::GetSectionMesh(const FMeshDraw
 			Indices.push_back(static_cast<uint32>(C));
 		}
 	}
-	CreateMesh(Entry.Mesh, Vertices.data(), NumVertices, Indices.data(), static_cast<int32>(Indices.size()));
+	std::vector<FMeshCluster> Clusters = ClusterTriangles(Vertices, Indices);
+	// Each piece gets its vertices in one run of its own (a vertex shared by two pieces is stored twice):
+	// llvmpipe shades every vertex between a draw's lowest and highest index.
+	std::vector<float> Packed;
+	Packed.reserve(Vertices.size());
+	std::vector<int64> NewIndex(static_cast<size_t>(NumVertices), -1);
+	for (const FMeshCluster& Cluster : Clusters)
+	{
+		std::vector<uint32> Touched;
+		for (GLsizei i = Cluster.FirstIndex; i < Cluster.FirstIndex + Cluster.NumIndices; ++i)
+		{
+			uint32& Index = Indices[i];
+			if (NewIndex[Index] < 0)
+			{
+				NewIndex[Index] = static_cast<int64>(Packed.size() / 8);
+				Packed.insert(Packed.end(), Vertices.begin() + static_cast<std::ptrdiff_t>(Index) * 8, Vertices.begin() + static_cast<std::ptrdiff_t>(Index) * 8 + 8);
+				Touched.push_back(Index);
+			}
+			Index = static_cast<uint32>(NewIndex[Index]);
+		}
+		for (const uint32 Index : Touched)
+		{
+			NewIndex[Index] = -1;
+		}
+	}
+	CreateMesh(Entry.Mesh, Packed.data(), static_cast<int32>(Packed.size() / 8), Indices.data(), static_cast<int32>(Indices.size()));
+	Entry.Mesh.Clusters = std::move(Clusters);
 	Entry.Hash = Hash;
 	Entry.Component = const_cast<UPrimitiveComponent*>(Draw.Component);
 	return &Entry.Mesh;
@@ -914,32 +1106,79 @@ void FOpenGLRenderer::BeginFrame()
 	bFrameOpen = true;
 }
 
-void FOpenGLRenderer::SetLightUniforms()
+const FOpenGLRenderer::FMeshProgram* FOpenGLRenderer::GetMeshProgram(uint32 Key, FString* OutError)
 {
+	if (const auto It = MeshPrograms.find(Key); It != MeshPrograms.end())
+	{
+		return It->second.Program ? &It->second : nullptr;
+	}
+	const std::string Source = "#version 330 core\n" + ("#define SHADING " + std::to_string(Key & 3u)) + "\n#define HAS_TEX0 " + std::to_string((Key >> 2) & 1u) + "\n#define HAS_TEX1 " + std::to_string((Key >> 3) & 1u) + "\n#define FAR_MIX " + std::to_string((Key >> 4) & 1u) +
+	                           "\n#define VARIETY " + std::to_string((Key >> 5) & 1u) + "\n#define NUM_POINTS " + std::to_string(Key >> 8) + "\n" + MeshFragmentShader;
+	FString Error;
+	FMeshProgram& Program = MeshPrograms[Key];
+	Program.Program = LinkProgram(MeshVertexShader, Source.c_str(), Error);
+	if (!Program.Program)
+	{
+		UE_LOG(LogOpenGL, Warning, "Mesh shader variant 0x%x: %s", Key, *Error);
+		if (OutError)
+		{
+			*OutError = Error;
+		}
+		return nullptr;
+	}
+	auto U = [&Program](const char* Name) { return glGetUniformLocation(Program.Program, Name); };
+	Program.U = {U("uViewProj"), U("uColor"), U("uTex0"), U("uTex1"), U("uTileMetres"), U("uFarMix"), U("uVariety"), U("uViewOrigin"),
+	             U("uSunDir"), U("uSunColor"), U("uSkyUpper"), U("uSkyLower"), U("uPointPos"), U("uPointColor"), U("uPointRadius")};
+	return &Program;
+}
+
+void FOpenGLRenderer::BeginMeshPass()
+{
+	++Pass.Stamp;
 	const FVector Origin = ViewProjection.ViewOrigin;
+	ViewProjection.ViewProjectionMatrix.ToFloats(Pass.ViewProj);
+	Pass.Origin[0] = static_cast<float>(Origin.X);
+	Pass.Origin[1] = static_cast<float>(Origin.Y);
+	Pass.Origin[2] = static_cast<float>(Origin.Z);
+	// The clip volume's sides, on origin-relative positions: w +- x, w +- y, w +- z >= 0.
+	const auto& M = ViewProjection.ViewProjectionMatrix.M;
+	for (int32 Side = 0; Side < 6; ++Side)
+	{
+		const int32 Row = Side / 2;
+		const double Sign = Side % 2 == 0 ? 1.0 : -1.0;
+		for (int32 Col = 0; Col < 4; ++Col)
+		{
+			Pass.Planes[Side][Col] = M[3][Col] + Sign * M[Row][Col];
+		}
+	}
 	if (Frame.DirectionalLights.Num() > 0)
 	{
 		const FRenderDirectionalLight& Sun = Frame.DirectionalLights[0];
 		const FVector Dir = Sun.Direction.GetSafeNormal();
 		const float K = Sun.Intensity * SunScale;
-		glUniform3f(MeshU.SunDir, static_cast<float>(Dir.X), static_cast<float>(Dir.Y), static_cast<float>(Dir.Z));
-		glUniform3f(MeshU.SunColor, Sun.Color.R * K, Sun.Color.G * K, Sun.Color.B * K);
+		const float SunDir[3] = {static_cast<float>(Dir.X), static_cast<float>(Dir.Y), static_cast<float>(Dir.Z)};
+		const float SunColor[3] = {Sun.Color.R * K, Sun.Color.G * K, Sun.Color.B * K};
+		std::copy_n(SunDir, 3, Pass.SunDir);
+		std::copy_n(SunColor, 3, Pass.SunColor);
 	}
 	else
 	{
-		glUniform3f(MeshU.SunDir, 0.0f, 0.0f, -1.0f);
-		glUniform3f(MeshU.SunColor, 0.0f, 0.0f, 0.0f);
+		const float SunDir[3] = {0.0f, 0.0f, -1.0f};
+		std::copy_n(SunDir, 3, Pass.SunDir);
+		std::fill_n(Pass.SunColor, 3, 0.0f);
 	}
 	if (Frame.bHasSkyLight)
 	{
 		const float K = Frame.SkyIntensity * SkyScale;
-		glUniform3f(MeshU.SkyUpper, Frame.SkyColor.R * K, Frame.SkyColor.G * K, Frame.SkyColor.B * K);
-		glUniform3f(MeshU.SkyLower, Frame.SkyLowerColor.R * K, Frame.SkyLowerColor.G * K, Frame.SkyLowerColor.B * K);
+		const float Upper[3] = {Frame.SkyColor.R * K, Frame.SkyColor.G * K, Frame.SkyColor.B * K};
+		const float Lower[3] = {Frame.SkyLowerColor.R * K, Frame.SkyLowerColor.G * K, Frame.SkyLowerColor.B * K};
+		std::copy_n(Upper, 3, Pass.SkyUpper);
+		std::copy_n(Lower, 3, Pass.SkyLower);
 	}
 	else
 	{
-		glUniform3f(MeshU.SkyUpper, 0.25f, 0.25f, 0.25f);
-		glUniform3f(MeshU.SkyLower, 0.1f, 0.1f, 0.1f);
+		std::fill_n(Pass.SkyUpper, 3, 0.25f);
+		std::fill_n(Pass.SkyLower, 3, 0.1f);
 	}
 	// The lights nearest the camera.
 	TArray<const FRenderPointLight*> Points;
@@ -948,27 +1187,107 @@ void FOpenGLRenderer::SetLightUniforms()
 		Points.Add(&Light);
 	}
 	std::sort(Points.begin(), Points.end(), [&](const FRenderPointLight* A, const FRenderPointLight* B) { return FVector::DistSquared(A->Location, Origin) < FVector::DistSquared(B->Location, Origin); });
-	const int32 Count = FMath::Min(Points.Num(), MaxPointLights);
-	float Pos[MaxPointLights * 3] = {};
-	float Color[MaxPointLights * 3] = {};
-	float Radius[MaxPointLights] = {};
-	for (int32 i = 0; i < Count; ++i)
+	Pass.NumPoints = FMath::Min(Points.Num(), MaxPointLights);
+	for (int32 i = 0; i < Pass.NumPoints; ++i)
 	{
 		const FRenderPointLight& Light = *Points[i];
 		const FVector Rel = Light.Location - Origin;
 		const float K = Light.Intensity * CandelaScale;
-		Pos[i * 3 + 0] = static_cast<float>(Rel.X);
-		Pos[i * 3 + 1] = static_cast<float>(Rel.Y);
-		Pos[i * 3 + 2] = static_cast<float>(Rel.Z);
-		Color[i * 3 + 0] = Light.Color.R * K;
-		Color[i * 3 + 1] = Light.Color.G * K;
-		Color[i * 3 + 2] = Light.Color.B * K;
-		Radius[i] = Light.AttenuationRadius;
+		Pass.PointPos[i * 3 + 0] = static_cast<float>(Rel.X);
+		Pass.PointPos[i * 3 + 1] = static_cast<float>(Rel.Y);
+		Pass.PointPos[i * 3 + 2] = static_cast<float>(Rel.Z);
+		Pass.PointColor[i * 3 + 0] = Light.Color.R * K;
+		Pass.PointColor[i * 3 + 1] = Light.Color.G * K;
+		Pass.PointColor[i * 3 + 2] = Light.Color.B * K;
+		Pass.PointRadius[i] = Light.AttenuationRadius;
+		Pass.PointCentre[i] = Rel;
+		// The shader's reach (a radius below 1 counts as 1), or everywhere when it is no finite number.
+		const double Radius = Light.AttenuationRadius;
+		Pass.PointReach[i] = std::isfinite(Radius) ? std::max(Radius, 1.0) : std::numeric_limits<double>::infinity();
 	}
-	glUniform1i(MeshU.NumPoints, Count);
-	glUniform3fv(MeshU.PointPos, MaxPointLights, Pos);
-	glUniform3fv(MeshU.PointColor, MaxPointLights, Color);
-	glUniform1fv(MeshU.PointRadius, MaxPointLights, Radius);
+}
+
+bool FOpenGLRenderer::IsSphereVisible(const FVector& Centre, double Radius) const
+{
+	if (!std::isfinite(Radius) || !std::isfinite(Centre.X) || !std::isfinite(Centre.Y) || !std::isfinite(Centre.Z))
+	{
+		return true;
+	}
+	for (const auto& Plane : Pass.Planes)
+	{
+		const double Length = std::sqrt(Plane[0] * Plane[0] + Plane[1] * Plane[1] + Plane[2] * Plane[2]);
+		// A margin for the shaders' single precision.
+		if (Plane[0] * Centre.X + Plane[1] * Centre.Y + Plane[2] * Centre.Z + Plane[3] < -(Radius * 1.01 + 1.0) * Length)
+		{
+			return false;
+		}
+	}
+	return true;
+}
+
+uint32 FOpenGLRenderer::LightsReaching(const FVector& Centre, double Radius) const
+{
+	uint32 Mask = 0;
+	for (int32 i = 0; i < Pass.NumPoints; ++i)
+	{
+		const double Gap = FVector::Dist(Centre, Pass.PointCentre[i]) - Radius;
+		// Where the distance is not known, the light may reach.
+		if (!(Gap >= Pass.PointReach[i] * 1.001 + 1.0))
+		{
+			Mask |= 1u << i;
+		}
+	}
+	return Mask;
+}
+
+const FOpenGLRenderer::FMeshProgram* FOpenGLRenderer::UseMeshProgram(uint32 Key, uint32 LightMask)
+{
+	int32 Lights[MaxPointLights];
+	int32 NumLights = 0;
+	for (int32 i = 0; i < Pass.NumPoints; ++i)
+	{
+		if (LightMask & (1u << i))
+		{
+			Lights[NumLights++] = i;
+		}
+	}
+	// Unlit shading reads no lights.
+	const bool bLit = (Key & 3u) != 1u;
+	const FMeshProgram* Program = GetMeshProgram(Key | (bLit ? static_cast<uint32>(NumLights) << 8 : 0u));
+	if (!Program)
+	{
+		return nullptr;
+	}
+	glUseProgram(Program->Program);
+	const FMeshUniforms& U = Program->U;
+	if (Program->Pass != Pass.Stamp)
+	{
+		const_cast<FMeshProgram*>(Program)->Pass = Pass.Stamp;
+		glUniformMatrix4fv(U.ViewProj, 1, GL_FALSE, Pass.ViewProj);
+		glUniform3fv(U.ViewOrigin, 1, Pass.Origin);
+		glUniform1i(U.Tex0, 0);
+		glUniform1i(U.Tex1, 1);
+		glUniform3fv(U.SunDir, 1, Pass.SunDir);
+		glUniform3fv(U.SunColor, 1, Pass.SunColor);
+		glUniform3fv(U.SkyUpper, 1, Pass.SkyUpper);
+		glUniform3fv(U.SkyLower, 1, Pass.SkyLower);
+	}
+	if (bLit && NumLights > 0)
+	{
+		float Pos[MaxPointLights * 3];
+		float Color[MaxPointLights * 3];
+		float Radius[MaxPointLights];
+		for (int32 j = 0; j < NumLights; ++j)
+		{
+			std::copy_n(Pass.PointPos + Lights[j] * 3, 3, Pos + j * 3);
+			std::copy_n(Pass.PointColor + Lights[j] * 3, 3, Color + j * 3);
+			Radius[j] = Pass.PointRadius[Lights[j]];
+		}
+		glUniform3fv(U.PointPos, NumLights, Pos);
+		glUniform3fv(U.PointColor, NumLights, Color);
+		glUniform1fv(U.PointRadius, NumLights, Radius);
+	}
+	return Program;
 }
 
 void FOpenGLRenderer::DrawMeshes(bool bTranslucent)
@@ -996,21 +1315,44 @@ void FOpenGLRenderer::DrawMeshes(bool bTranslucent)
 	}
 	else
 	{
+		// The shapes first and the big sections (the ground) after them, so that llvmpipe's early depth
+		// test skips the ground hidden behind the shapes instead of shading it.
+		std::stable_partition(Draws.begin(), Draws.end(), [](const FMeshDraw* Draw) { return Draw->Kind != EMeshDrawKind::ProceduralSection; });
 		glDisable(GL_BLEND);
 		glDepthMask(GL_TRUE);
 	}
-	glUseProgram(MeshProgram);
-	float ViewProj[16];
-	ViewProjection.ViewProjectionMatrix.ToFloats(ViewProj);
-	glUniformMatrix4fv(MeshU.ViewProj, 1, GL_FALSE, ViewProj);
-	glUniform3f(MeshU.ViewOrigin, static_cast<float>(Origin.X), static_cast<float>(Origin.Y), static_cast<float>(Origin.Z));
-	glUniform1i(MeshU.Tex0, 0);
-	glUniform1i(MeshU.Tex1, 1);
-	SetLightUniforms();
+	BeginMeshPass();
 	glEnable(GL_DEPTH_TEST);
 	glDepthFunc(GL_LESS);
 	glFrontFace(GL_CCW);
 	glCullFace(GL_BACK);
+	// Half the diagonal of the basic shapes' 100 cm cube.
+	constexpr double ShapeRadius = 86.61;
+	auto MaxScale = [](const FTransform& Transform) {
+		const FVector Scale = Transform.GetScale3D();
+		return std::max({std::fabs(Scale.X), std::fabs(Scale.Y), std::fabs(Scale.Z)});
+	};
+	// Pixels per unit of size at unit distance. The full sphere's facets stray from the true outline by
+	// half a percent of its radius; a coarser one is taken where its larger stray stays under half a pixel.
+	const double PixelsPerUnit = Width * 0.5 / std::tan(FMath::DegreesToRadians(FMath::Clamp(ViewProjection.FOV, 1.0, 179.0)) * 0.5);
+	auto SphereLod = [&](const FVector& Centre, double Radius) -> uint32 {
+		const double Distance = Centre.Size() - Radius;
+		const double Pixels = Distance > 0.0 ? Radius * PixelsPerUnit / Distance : std::numeric_limits<double>::infinity();
+		return Pixels < 6.0 ? 2u : Pixels < 24.0 ? 1u : 0u;
+	};
+	constexpr uint32 LodShift = 16;
+	// llvmpipe starts shading only when it is given a batch: handing one over every so many triangles lets
+	// its threads shade while this one goes on sending the rest.
+	constexpr int64 TrianglesPerBatch = 16384;
+	int64 Unsent = 0;
+	auto Sent = [&Unsent](int64 Triangles) {
+		Unsent += Triangles;
+		if (Unsent >= TrianglesPerBatch)
+		{
+			glFlush();
+			Unsent = 0;
+		}
+	};
 	for (const FMeshDraw* Draw : Draws)
 	{
 		const FGpuMesh* Mesh = Draw->Kind == EMeshDrawKind::ProceduralSection ? (Draw->Section ? GetSectionMesh(*Draw) : nullptr) : &Shapes[static_cast<int32>(Draw->Shape)];
@@ -1021,18 +1363,85 @@ void FOpenGLRenderer::DrawMeshes(bool bTranslucent)
 		const FRenderMaterial& Material = Draw->Material;
 		const GLuint Tex0 = Material.Texture ? GetTexture(Material.Texture) : 0;
 		const GLuint Tex1 = Material.SecondTexture ? GetTexture(Material.SecondTexture) : 0;
+		uint32 Key = 0;
+		if (Material.Shading == EMaterialShading::MaskedUnlit)
+		{
+			Key = 1u | (Tex0 ? 4u : 0u);
+		}
+		else if (Material.Shading == EMaterialShading::Ground)
+		{
+			// A zero far mix or variety leaves the colour exactly as it is: those reads are skipped.
+			Key = 2u | (Tex0 ? 4u : 0u) | (Tex1 ? 8u : 0u) | (Tex0 && Material.FarMix != 0.0f ? 16u : 0u) | (Tex0 && Material.Variety != 0.0f ? 32u : 0u);
+		}
+		// Visible pieces and the lights reaching them: instances of a shape, or runs of a section's triangles.
+		PieceScratch.clear();
+		InstanceScratch.resize(Draw->Transforms.Num());
+		if (Mesh->Clusters.empty())
+		{
+			for (int32 i = 0; i < Draw->Transforms.Num(); ++i)
+			{
+				const FTransform& Transform = Draw->Transforms[i];
+				const FVector Centre = Transform.GetLocation() - Origin;
+				const double Radius = ShapeRadius * MaxScale(Transform);
+				if (IsSphereVisible(Centre, Radius))
+				{
+					MakeInstance(Transform, Origin, InstanceScratch[i]);
+					const uint32 Lod = Draw->Shape == EBasicShape::Sphere ? SphereLod(Centre, Radius * 0.5774) : 0u;
+					PieceScratch.emplace_back(LightsReaching(Centre, Radius) | Lod << LodShift, i);
+				}
+			}
+		}
+		else
+		{
+			MakeInstance(Draw->Transforms[0], Origin, InstanceScratch[0]);
+			InstanceScratch.resize(1);
+			const FTransform& Transform = Draw->Transforms[0];
+			const double Scale = MaxScale(Transform);
+			for (int32 c = 0; c < static_cast<int32>(Mesh->Clusters.size()); ++c)
+			{
+				const FMeshCluster& Cluster = Mesh->Clusters[c];
+				const FVector Centre = Transform.TransformPosition(Cluster.Centre) - Origin;
+				const double Radius = Cluster.Radius * Scale;
+				if (IsSphereVisible(Centre, Radius))
+				{
+					PieceScratch.emplace_back(LightsReaching(Centre, Radius), c);
+				}
+			}
+		}
+		if (PieceScratch.empty())
+		{
+			continue;
+		}
+		if (bTranslucent)
+		{
+			// Blending keeps the drawing order: one run with every light that reaches any piece.
+			uint32 Union = 0;
+			for (const auto& Piece : PieceScratch)
+			{
+				Union |= Piece.first & ((1u << LodShift) - 1u);
+			}
+			for (auto& Piece : PieceScratch)
+			{
+				Piece.first = Union;
+			}
+		}
+		else
+		{
+			if ((Key & 3u) == 1u)
+			{
+				// Unlit: the lights make no difference.
+				for (auto& Piece : PieceScratch)
+				{
+					Piece.first &= ~((1u << LodShift) - 1u);
+				}
+			}
+			std::stable_sort(PieceScratch.begin(), PieceScratch.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
+		}
 		glActiveTexture(GL_TEXTURE0);
 		glBindTexture(GL_TEXTURE_2D, Tex0 ? Tex0 : WhiteTexture);
 		glActiveTexture(GL_TEXTURE1);
 		glBindTexture(GL_TEXTURE_2D, Tex1 ? Tex1 : WhiteTexture);
 		glActiveTexture(GL_TEXTURE0);
-		glUniform1i(MeshU.HasTex0, Tex0 ? 1 : 0);
-		glUniform1i(MeshU.HasTex1, Tex1 ? 1 : 0);
-		glUniform1i(MeshU.Shading, static_cast<int32>(Material.Shading));
-		glUniform4f(MeshU.Color, Material.Color.R, Material.Color.G, Material.Color.B, Material.Color.A);
-		glUniform1f(MeshU.TileMetres, Material.TileMetres);
-		glUniform1f(MeshU.FarMix, Material.FarMix);
-		glUniform1f(MeshU.Variety, Material.Variety);
 		if (Material.bTwoSided)
 		{
 			glDisable(GL_CULL_FACE);
@@ -1041,15 +1450,68 @@ void FOpenGLRenderer::DrawMeshes(bool bTranslucent)
 		{
 			glEnable(GL_CULL_FACE);
 		}
-		InstanceScratch.resize(Draw->Transforms.Num());
-		for (int32 i = 0; i < Draw->Transforms.Num(); ++i)
-		{
-			MakeInstance(Draw->Transforms[i], Origin, InstanceScratch[i]);
-		}
-		glBindBuffer(GL_ARRAY_BUFFER, InstanceBuffer);
-		glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(InstanceScratch.size() * sizeof(FInstanceGpu)), InstanceScratch.data(), GL_STREAM_DRAW);
 		glBindVertexArray(Mesh->Vao);
-		glDrawElementsInstanced(GL_TRIANGLES, Mesh->NumIndices, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(InstanceScratch.size()));
+		if (!Mesh->Clusters.empty())
+		{
+			glBindBuffer(GL_ARRAY_BUFFER, InstanceBuffer);
+			glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(FInstanceGpu)), InstanceScratch.data(), GL_STREAM_DRAW);
+		}
+		for (size_t First = 0; First < PieceScratch.size();)
+		{
+			size_t Last = First;
+			while (Last < PieceScratch.size() && PieceScratch[Last].first == PieceScratch[First].first)
+			{
+				++Last;
+			}
+			const uint32 Lod = PieceScratch[First].first >> LodShift;
+			const FGpuMesh& Drawn = Lod > 0 ? SphereLods[Lod - 1] : *Mesh;
+			const FMeshProgram* Program = UseMeshProgram(Key, PieceScratch[First].first & ((1u << LodShift) - 1u));
+			if (Program)
+			{
+				glUniform4f(Program->U.Color, Material.Color.R, Material.Color.G, Material.Color.B, Material.Color.A);
+				glUniform1f(Program->U.TileMetres, Material.TileMetres);
+				glUniform1f(Program->U.FarMix, Material.FarMix);
+				glUniform1f(Program->U.Variety, Material.Variety);
+				if (Mesh->Clusters.empty())
+				{
+					InstanceGroup.clear();
+					for (size_t i = First; i < Last; ++i)
+					{
+						InstanceGroup.push_back(InstanceScratch[PieceScratch[i].second]);
+					}
+					glBindVertexArray(Drawn.Vao);
+					glBindBuffer(GL_ARRAY_BUFFER, InstanceBuffer);
+					glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(InstanceGroup.size() * sizeof(FInstanceGpu)), InstanceGroup.data(), GL_STREAM_DRAW);
+					glDrawElementsInstanced(GL_TRIANGLES, Drawn.NumIndices, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(InstanceGroup.size()));
+					Sent(static_cast<int64>(Drawn.NumIndices / 3) * static_cast<int64>(InstanceGroup.size()));
+				}
+				else
+				{
+					CountScratch.clear();
+					OffsetScratch.clear();
+					for (size_t i = First; i < Last; ++i)
+					{
+						const FMeshCluster& Cluster = Mesh->Clusters[PieceScratch[i].second];
+						// Pieces that follow each other in the index buffer make one range.
+						if (i > First && PieceScratch[i].second == PieceScratch[i - 1].second + 1)
+						{
+							CountScratch.back() += Cluster.NumIndices;
+							continue;
+						}
+						CountScratch.push_back(Cluster.NumIndices);
+						OffsetScratch.push_back(reinterpret_cast<const void*>(static_cast<uintptr_t>(Cluster.FirstIndex) * sizeof(uint32)));
+					}
+					glMultiDrawElements(GL_TRIANGLES, CountScratch.data(), GL_UNSIGNED_INT, OffsetScratch.data(), static_cast<GLsizei>(CountScratch.size()));
+					int64 Triangles = 0;
+					for (const GLsizei Count : CountScratch)
+					{
+						Triangles += Count / 3;
+					}
+					Sent(Triangles);
+				}
+			}
+			First = Last;
+		}
 	}
 	glBindVertexArray(0);
 	glDisable(GL_CULL_FACE);
