@@ -239,6 +239,13 @@ struct UNetConnection::FState
 		int32 Slot = -1;
 	};
 	std::unordered_map<uint32, FActorChannel> Channels;
+	// The same channels by the driver's slot of their actor's shared values, with the id each is for.
+	struct FSlotChannel
+	{
+		uint32 Id = 0;
+		FActorChannel* Channel = nullptr;
+	};
+	TArray<FSlotChannel> ChannelBySlot;
 
 	// Remote calls wait for the frame's replication, so the actor they target exists over there first.
 	struct FQueuedCall
@@ -559,6 +566,7 @@ struct UNetDriver::FImpl
 		UNetConnection* OwningConnection = nullptr;
 		bool bPawn = false;
 		bool bAutonomousWhenOwned = false;
+		bool bRelevantToAll = false;
 		// Everything but the role, which depends on the connection.
 		FRepHeader Header;
 		FSharedActor* Shared = nullptr;
@@ -1873,6 +1881,11 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 				Impl->ForgetShared(It);
 			}
 		}
+		// Every id left names a live actor, so from here an actor's id is found by one lookup.
+		auto KnownId = [this](const AActor* Actor) -> uint32 {
+			const auto Found = Actor ? Impl->Ids.find(Actor) : Impl->Ids.end();
+			return Found != Impl->Ids.end() ? Found->second : 0;
+		};
 		++Impl->FlushFrame;
 		TArray<FImpl::FActorFrame>& Frames = Impl->Frames;
 		Frames.Reset();
@@ -1880,7 +1893,7 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 		{
 			if (Actor->GetIsReplicated() && !Actor->IsActorBeingDestroyed())
 			{
-				uint32 Id = GetNetIdForActor(Actor);
+				uint32 Id = KnownId(Actor);
 				if (Id == 0)
 				{
 					Id = Impl->NextId++;
@@ -1910,17 +1923,18 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 			Frame.OwningConnection = GetOwningConnection(Actor);
 			Frame.bPawn = Actor->IsA<APawn>();
 			Frame.bAutonomousWhenOwned = Frame.bPawn || Actor->IsA<AController>();
+			Frame.bRelevantToAll = Actor->bAlwaysRelevant || !Actor->bOnlyRelevantToOwner;
 			FRepHeader& Header = Frame.Header;
-			Header.Owner = GetNetIdForActor(Actor->GetOwner());
+			Header.Owner = KnownId(Actor->GetOwner());
 			if (const APawn* Pawn = Cast<APawn>(Actor))
 			{
-				Header.Link = GetNetIdForActor(Pawn->GetController());
-				Header.PlayerState = GetNetIdForActor(Pawn->GetPlayerState());
+				Header.Link = KnownId(Pawn->GetController());
+				Header.PlayerState = KnownId(Pawn->GetPlayerState());
 			}
 			else if (const AController* Controller = Cast<AController>(Actor))
 			{
-				Header.Link = GetNetIdForActor(Controller->GetPawn());
-				Header.PlayerState = GetNetIdForActor(Controller->PlayerState);
+				Header.Link = KnownId(Controller->GetPawn());
+				Header.PlayerState = KnownId(Controller->PlayerState);
 			}
 			Header.bHidden = Actor->IsHidden();
 			Header.bMovement = Actor->IsReplicatingMovement();
@@ -1970,8 +1984,20 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 			TArray<UNetConnection::FState::FActorChannel*>& ChannelOfFrame = Impl->ChannelOfFrame;
 			ChannelOfFrame.Reset();
 			ChannelOfFrame.SetNumZeroed(Frames.Num());
-			// Actors that went away, or out of this connection's sight.
-			for (auto It = State.Channels.begin(); It != State.Channels.end();)
+			size_t Staying = 0;
+			for (const FImpl::FActorFrame& Frame : Frames)
+			{
+				const int32 Slot = Frame.Shared->Slot;
+				if (Slot < State.ChannelBySlot.Num() && State.ChannelBySlot[Slot].Id == Frame.Id)
+				{
+					ChannelOfFrame[Frame.Index] = State.ChannelBySlot[Slot].Channel;
+					Staying += Frame.bRelevantToAll || Frame.OwningConnection == Connection ? 1 : 0;
+				}
+			}
+			// Actors that went away, or out of this connection's sight: none when every channel is one of
+			// this frame's actors in sight.
+			const bool bAnyLeaving = Staying != State.Channels.size();
+			for (auto It = State.Channels.begin(); bAnyLeaving && It != State.Channels.end();)
 			{
 				// An actor replicated this frame is alive and replicated; only its relevance is left to see.
 				const FImpl::FActorFrame* Frame = Impl->FrameOf(It->first, It->second.Slot);
@@ -1990,6 +2016,15 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 					Payload.Reset();
 					NetWrite(Payload, It->first);
 					Append(EMessage::Destroy, Payload);
+					const int32 Slot = It->second.Slot;
+					if (Slot >= 0 && Slot < State.ChannelBySlot.Num() && State.ChannelBySlot[Slot].Channel == &It->second)
+					{
+						State.ChannelBySlot[Slot] = UNetConnection::FState::FSlotChannel();
+					}
+					if (Frame)
+					{
+						ChannelOfFrame[Frame->Index] = nullptr;
+					}
 					It = State.Channels.erase(It);
 				}
 				else
@@ -2020,8 +2055,15 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 				Append(EMessage::Spawn, Payload);
 				UNetConnection::FState::FActorChannel Channel;
 				Channel.Actor = Actor;
-				Channel.Slot = Frame.Shared->Slot;
-				ChannelOfFrame[Frame.Index] = &State.Channels.emplace(Frame.Id, std::move(Channel)).first->second;
+				const int32 Slot = Frame.Shared->Slot;
+				Channel.Slot = Slot;
+				UNetConnection::FState::FActorChannel* Opened = &State.Channels.emplace(Frame.Id, std::move(Channel)).first->second;
+				ChannelOfFrame[Frame.Index] = Opened;
+				if (State.ChannelBySlot.Num() <= Slot)
+				{
+					State.ChannelBySlot.SetNum(Slot + 1);
+				}
+				State.ChannelBySlot[Slot] = UNetConnection::FState::FSlotChannel{Frame.Id, Opened};
 			}
 			// Changed values only, against what this connection was last sent.
 			for (const FImpl::FActorFrame& Frame : Frames)
