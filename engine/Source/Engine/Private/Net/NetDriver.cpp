@@ -482,6 +482,8 @@ struct UNetDriver::FImpl
 	struct FSharedSubobject
 	{
 		FName Name;
+		// The name as it goes on the wire, written once: every update of the object starts with it.
+		std::vector<uint8> NameBytes;
 		const TArray<FLifetimeProperty>* Props = nullptr;
 		// The object the addresses were taken from: a member's address stays while the object does.
 		const UObject* Object = nullptr;
@@ -605,6 +607,9 @@ struct UNetDriver::FImpl
 			{
 				FSharedSubobject& Added = Into.Subobjects.AddDefaulted_GetRef();
 				Added.Name = Name;
+				FNetWriter NameWriter;
+				NetWrite(NameWriter, Name);
+				Added.NameBytes = NameWriter.GetBuffer();
 				Added.Props = &Props;
 				for (const FLifetimeProperty& Property : Props)
 				{
@@ -2163,7 +2168,7 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 					}
 					if (Count > 0)
 					{
-						NetWrite(Properties, Sub.Name);
+						Properties.WriteBytes(Sub.NameBytes.data(), Sub.NameBytes.size());
 						Properties.WriteVarUInt(static_cast<uint64>(Count));
 						Properties.WriteBytes(Values.GetBuffer().data(), Values.Num());
 						++SubobjectsWritten;
