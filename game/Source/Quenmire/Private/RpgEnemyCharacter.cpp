@@ -322,6 +322,12 @@ void ARpgEnemyCharacter::HandleDeath(URpgCombatComponent* Victim, URpgCombatComp
 	SetActorEnableCollision(false);
 	SetActorHiddenInGame(true);
 	SetLifeSpan(0.5f);
+	// Its controller would outlive it and be walked by every tick group for the rest of the session; it
+	// goes once the pawn has gone, so the pawn's last moments are run as before.
+	if (AAIController* AI = Cast<AAIController>(GetController()))
+	{
+		AI->SetLifeSpan(1.0f);
+	}
 }
 
 void ARpgEnemyCharacter::MoveTowards(const FVector& Point, bool bAway)
