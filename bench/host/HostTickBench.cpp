@@ -2,7 +2,8 @@
 // at 30 Hz on one thread. Only the host's tick is timed (the 8 joined copies run in the same process,
 // untimed). Counters: the whole tick and its parts in ms (means, and medians as *_median_ms), what the
 // host's driver sent each client per second in KB (sent_KBps_per_client, exact), and loopback bytes per
-// client per second (both directions and the transport's own traffic, so an upper bound).
+// client per second (both directions and the transport's own traffic, so an upper bound). The *_cpu_median_ms
+// counters are the thread's own CPU time, which a busy machine's other work disturbs less than the clock.
 //
 // The argument takes parts of the tick away, so that a part's cost is the full tick less the variant:
 // 0 everything, 1 without the enemies' own tick (seeking, behaviour, attacks), 2 without the combat
@@ -31,6 +32,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <time.h>
 
 namespace
 {
@@ -54,6 +56,13 @@ long long LoopbackBytes()
 		}
 	}
 	return 0;
+}
+
+double ThreadCpuMs()
+{
+	timespec Now{};
+	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &Now);
+	return static_cast<double>(Now.tv_sec) * 1000.0 + static_cast<double>(Now.tv_nsec) / 1.0e6;
 }
 
 std::unique_ptr<UGameInstance> MakeCopy(bool bServer)
@@ -169,6 +178,7 @@ void HostTick(benchmark::State& State)
 	double Dispatch = 0.0, WorldTick = 0.0, Flush = 0.0;
 	int64 Ticks = 0;
 	TArray<double> TickTimes, DispatchTimes, WorldTimes, FlushTimes;
+	TArray<double> TickCpu, WorldCpu, FlushCpu;
 	const long long BytesBefore = LoopbackBytes();
 	const uint64 SentBefore = BytesSentToClients();
 	using FClock = std::chrono::steady_clock;
@@ -178,13 +188,20 @@ void HostTick(benchmark::State& State)
 		{
 			KeepTheFightGoing();
 		}
+		const double C0 = ThreadCpuMs();
 		const auto T0 = FClock::now();
 		Driver->TickDispatch(Step);
 		const auto T1 = FClock::now();
+		const double C1 = ThreadCpuMs();
 		World->Tick(LEVELTICK_All, Step);
+		const double C2 = ThreadCpuMs();
 		const auto T2 = FClock::now();
 		Driver->TickFlush(Step);
 		const auto T3 = FClock::now();
+		const double C3 = ThreadCpuMs();
+		TickCpu.Add(C3 - C0);
+		WorldCpu.Add(C2 - C1);
+		FlushCpu.Add(C3 - C2);
 		FHttpModule::Get().Tick();
 		const double Seconds = std::chrono::duration<double>(T3 - T0).count();
 		State.SetIterationTime(Seconds);
@@ -211,6 +228,9 @@ void HostTick(benchmark::State& State)
 	State.counters["receive_median_ms"] = Median(DispatchTimes);
 	State.counters["world_median_ms"] = Median(WorldTimes);
 	State.counters["replicate_median_ms"] = Median(FlushTimes);
+	State.counters["tick_cpu_median_ms"] = Median(TickCpu);
+	State.counters["world_cpu_median_ms"] = Median(WorldCpu);
+	State.counters["replicate_cpu_median_ms"] = Median(FlushCpu);
 	State.counters["sent_KBps_per_client"] = static_cast<double>(BytesSentToClients() - SentBefore) / 1024.0 / Simulated / Heroes;
 	State.counters["lo_KBps_per_client"] = static_cast<double>(LoopbackBytes() - BytesBefore) / 1024.0 / Simulated / Heroes;
 	int32 Alive = 0;

@@ -1,5 +1,6 @@
 #include "EnemyTestWorld.h"
 #include "Components/ProceduralMeshComponent.h"
+#include "GameFramework/Controller.h"
 #include "EngineUtils.h"
 #include "Materials/MaterialInstanceDynamic.h"
 #include "Math/RandomStream.h"
@@ -833,4 +834,24 @@ TEST(EnemyDeathTest, DeathVoiceOrTheCommonCryThenGone)
 		World.Tick(Frame, 2);
 		EXPECT_FALSE(Weak.IsValid()) << "removed half a second after its death";
 	}
+}
+
+TEST(EnemyDeathTest, ItsControllerGoesAfterItsBody)
+{
+	FEnemyWorld World;
+	ARpgEnemyCharacter* Enemy = World.SpawnEnemy(MakeEnemy("wolf", RpgVocabulary::MeleeBrute));
+	AEnemyTestHero* Hero = World.SpawnHero(0.0);
+	ASSERT_NE(Enemy, nullptr);
+	World.Tick(Frame);
+	const TWeakObjectPtr<ARpgEnemyCharacter> Body(Enemy);
+	const TWeakObjectPtr<AController> Controller(Enemy->GetController());
+	ASSERT_TRUE(Controller.IsValid());
+
+	Enemy->Combat->ApplyDamage(1.0e6f, Hero->Combat);
+	ASSERT_TRUE(Enemy->Combat->bDead);
+	World.Tick(Frame, 6);
+	EXPECT_FALSE(Body.IsValid());
+	EXPECT_TRUE(Controller.IsValid()) << "it stays while the body is there";
+	World.Tick(Frame, 5);
+	EXPECT_FALSE(Controller.IsValid()) << "a controller with nothing to run would stay for the whole session";
 }

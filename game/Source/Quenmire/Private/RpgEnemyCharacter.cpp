@@ -228,10 +228,20 @@ ARpgCombatCharacter* ARpgEnemyCharacter::FindNearestPlayer() const
 	ARpgCombatCharacter* Nearest = nullptr;
 	double NearestDistance = SightRange;
 	// Heroes only: walking every fighter (or every actor) for each enemy each tick grows with the
-	// square of the enemies.
-	for (TActorIterator<ARpgPlayerCharacter> It(GetWorld()); It; ++It)
+	// square of the enemies. Nothing is destroyed meanwhile, so the world's own list is walked rather
+	// than a copy of it.
+	const UWorld* World = GetWorld();
+	if (!World)
 	{
-		ARpgCombatCharacter* Candidate = *It;
+		return nullptr;
+	}
+	for (AActor* Actor : World->GetActorListOfClassInternal(ARpgPlayerCharacter::StaticClass()))
+	{
+		if (!Actor || !IsValid(Actor) || Actor->IsActorBeingDestroyed())
+		{
+			continue;
+		}
+		ARpgCombatCharacter* Candidate = static_cast<ARpgPlayerCharacter*>(Actor);
 		if (Candidate->Combat->bDead)
 		{
 			continue;
@@ -312,6 +322,12 @@ void ARpgEnemyCharacter::HandleDeath(URpgCombatComponent* Victim, URpgCombatComp
 	SetActorEnableCollision(false);
 	SetActorHiddenInGame(true);
 	SetLifeSpan(0.5f);
+	// Its controller would outlive it and be walked by every tick group for the rest of the session; it
+	// goes once the pawn has gone, so the pawn's last moments are run as before.
+	if (AAIController* AI = Cast<AAIController>(GetController()))
+	{
+		AI->SetLifeSpan(1.0f);
+	}
 }
 
 void ARpgEnemyCharacter::MoveTowards(const FVector& Point, bool bAway)

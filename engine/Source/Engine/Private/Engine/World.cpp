@@ -497,6 +497,21 @@ void UWorld::NotifyActorsBeginPlay()
 	}
 }
 
+namespace
+{
+bool HasComponentInGroup(const AActor& Actor, ETickingGroup Group)
+{
+	for (const UActorComponent* Component : Actor.GetComponents())
+	{
+		if (Component->PrimaryComponentTick.TickGroup == Group && Component->PrimaryComponentTick.bCanEverTick)
+		{
+			return true;
+		}
+	}
+	return false;
+}
+} // namespace
+
 void UWorld::TickGroup(ETickingGroup Group, ELevelTick TickType, float DeltaSeconds)
 {
 	const bool bDedicated = NetMode == NM_DedicatedServer;
@@ -504,12 +519,19 @@ void UWorld::TickGroup(ETickingGroup Group, ELevelTick TickType, float DeltaSeco
 	for (int32 ActorIndex = 0; ActorIndex < TickActors.Num(); ++ActorIndex)
 	{
 		AActor* Actor = TickActors[ActorIndex];
+		FActorTickFunction& Tick = Actor->PrimaryActorTick;
+		const bool bActorInGroup = Tick.TickGroup == Group && Actor->IsActorTickEnabled() && !(bDedicated && !Tick.bAllowTickOnDedicatedServer);
+		// Most actors have nothing in most groups: that is seen from the actor's own fields (it stays
+		// allocated until the frame ends), before the costlier look at whether it is still alive.
+		if (!bActorInGroup && !HasComponentInGroup(*Actor, Group))
+		{
+			continue;
+		}
 		if (!IsValid(Actor) || !Actor->HasActorBegunPlay())
 		{
 			continue;
 		}
-		FActorTickFunction& Tick = Actor->PrimaryActorTick;
-		if (Tick.TickGroup == Group && Actor->IsActorTickEnabled() && !(bDedicated && !Tick.bAllowTickOnDedicatedServer))
+		if (bActorInGroup)
 		{
 			Tick.AccumulatedTime += DeltaSeconds;
 			if (Tick.TickInterval <= 0.0f || !Tick.bEverTicked || Tick.AccumulatedTime >= Tick.TickInterval)
@@ -524,16 +546,11 @@ void UWorld::TickGroup(ETickingGroup Group, ELevelTick TickType, float DeltaSeco
 		{
 			continue;
 		}
-		const TArray<UActorComponent*>& Components = Actor->GetComponents();
-		bool bAny = false;
-		for (UActorComponent* Component : Components)
-		{
-			bAny |= Component->PrimaryComponentTick.TickGroup == Group && Component->PrimaryComponentTick.bCanEverTick;
-		}
-		if (!bAny)
+		if (!HasComponentInGroup(*Actor, Group))
 		{
 			continue;
 		}
+		const TArray<UActorComponent*>& Components = Actor->GetComponents();
 		// A tick may add or remove components; walk a copy, skipping the ones destroyed meanwhile.
 		ComponentScratch.Reset();
 		ComponentScratch.Append(Components);

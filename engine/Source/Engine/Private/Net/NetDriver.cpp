@@ -132,18 +132,17 @@ struct FRepHeader
 
 // The objects of an actor whose properties travel: the actor itself (named None) and its replicated
 // components, by name.
-TArray<TPair<FName, UObject*>> GetReplicatedSubobjects(AActor* Actor)
+template <typename FunctionType>
+void ForEachReplicatedSubobject(AActor& Actor, FunctionType&& Function)
 {
-	TArray<TPair<FName, UObject*>> Out;
-	Out.Add(TPair<FName, UObject*>(NAME_None, Actor));
-	for (UActorComponent* Component : Actor->GetComponents())
+	Function(NAME_None, static_cast<UObject&>(Actor));
+	for (UActorComponent* Component : Actor.GetComponents())
 	{
 		if (Component && Component->GetIsReplicated() && !Component->IsBeingDestroyed())
 		{
-			Out.Add(TPair<FName, UObject*>(Component->GetFName(), Component));
+			Function(Component->GetFName(), static_cast<UObject&>(*Component));
 		}
 	}
-	return Out;
 }
 
 UObject* FindSubobject(AActor* Actor, FName Name)
@@ -236,8 +235,17 @@ struct UNetConnection::FState
 		FVector ClientKnownLocation;
 		double MoveBudget = -1.0;
 		double LastMoveTime = 0.0;
+		// The driver's slot of the actor's shared values when the channel opened (see FImpl::Slots).
+		int32 Slot = -1;
 	};
 	std::unordered_map<uint32, FActorChannel> Channels;
+	// The same channels by the driver's slot of their actor's shared values, with the id each is for.
+	struct FSlotChannel
+	{
+		uint32 Id = 0;
+		FActorChannel* Channel = nullptr;
+	};
+	TArray<FSlotChannel> ChannelBySlot;
 
 	// Remote calls wait for the frame's replication, so the actor they target exists over there first.
 	struct FQueuedCall
@@ -474,7 +482,11 @@ struct UNetDriver::FImpl
 	struct FSharedSubobject
 	{
 		FName Name;
+		// The name as it goes on the wire, written once: every update of the object starts with it.
+		std::vector<uint8> NameBytes;
 		const TArray<FLifetimeProperty>* Props = nullptr;
+		// The object the addresses were taken from: a member's address stays while the object does.
+		const UObject* Object = nullptr;
 		TArray<const FNetValueSerializer*> Serializers;
 		TArray<const void*> Addresses;
 		TArray<std::shared_ptr<void>> Values;
@@ -491,8 +503,61 @@ struct UNetDriver::FImpl
 		// This frame's entry, when the actor is replicated this frame (SeenFrame == FlushFrame).
 		const FActorFrame* Frame = nullptr;
 		uint64 SeenFrame = 0;
+		int32 Slot = -1;
 	};
 	std::unordered_map<uint32, FSharedActor> Shared;
+	// The shared entries by a small index, so that each connection finds an actor's entry without a
+	// lookup by id; a channel keeps its slot and checks that the slot still holds its id.
+	struct FSlot
+	{
+		uint32 Id = 0;
+		FSharedActor* Shared = nullptr;
+	};
+	TArray<FSlot> Slots;
+	TArray<int32> FreeSlots;
+	FSharedActor& SharedFor(uint32 Id)
+	{
+		const auto [It, bAdded] = Shared.try_emplace(Id);
+		if (bAdded)
+		{
+			int32 Slot = Slots.Num();
+			if (!FreeSlots.IsEmpty())
+			{
+				Slot = FreeSlots.Pop();
+			}
+			else
+			{
+				Slots.AddDefaulted();
+			}
+			Slots[Slot] = FSlot{Id, &It->second};
+			It->second.Slot = Slot;
+		}
+		return It->second;
+	}
+	void ForgetShared(std::unordered_map<uint32, FSharedActor>::iterator& It)
+	{
+		if (It->second.Slot >= 0)
+		{
+			Slots[It->second.Slot] = FSlot();
+			FreeSlots.Add(It->second.Slot);
+		}
+		It = Shared.erase(It);
+	}
+	// This frame's entry of a channel's actor, when it is replicated this frame.
+	const FActorFrame* FrameOf(uint32 Id, int32 Slot) const
+	{
+		const FSharedActor* Entry = nullptr;
+		if (Slot >= 0 && Slot < Slots.Num() && Slots[Slot].Id == Id)
+		{
+			Entry = Slots[Slot].Shared;
+		}
+		else
+		{
+			const auto Found = Shared.find(Id);
+			Entry = Found != Shared.end() ? &Found->second : nullptr;
+		}
+		return Entry && Entry->SeenFrame == FlushFrame ? Entry->Frame : nullptr;
+	}
 	uint64 FlushFrame = 0;
 	// Grows with every change of a shared value object.
 	uint64 ChangeCount = 0;
@@ -503,12 +568,16 @@ struct UNetDriver::FImpl
 		UNetConnection* OwningConnection = nullptr;
 		bool bPawn = false;
 		bool bAutonomousWhenOwned = false;
+		bool bRelevantToAll = false;
 		// Everything but the role, which depends on the connection.
 		FRepHeader Header;
 		FSharedActor* Shared = nullptr;
+		int32 Index = 0;
 	};
 	// This frame's replicated actors in spawn order, and writers kept to spare allocations.
 	TArray<FActorFrame> Frames;
+	// One connection's channel of each of this frame's actors, by the frame's index.
+	TArray<UNetConnection::FState::FActorChannel*> ChannelOfFrame;
 	FNetWriter PropertiesScratch;
 	FNetWriter ValuesScratch;
 	FNetWriter PayloadScratch;
@@ -518,28 +587,29 @@ struct UNetDriver::FImpl
 		int32 Kept = 0;
 		bool bChanged = false;
 		Into.bUniqueNames = true;
-		for (const TPair<FName, UObject*>& Sub : GetReplicatedSubobjects(&Actor))
-		{
-			UObject& Object = *Sub.Value;
+		ForEachReplicatedSubobject(Actor, [&](FName Name, UObject& Object) {
 			const TArray<FLifetimeProperty>& Props = Object.GetClass()->GetReplicatedProperties(Object);
 			if (Props.IsEmpty())
 			{
-				continue;
+				return;
 			}
 			int32 Index = Kept;
-			while (Index < Into.Subobjects.Num() && !(Into.Subobjects[Index].Name == Sub.Key && Into.Subobjects[Index].Props == &Props))
+			while (Index < Into.Subobjects.Num() && !(Into.Subobjects[Index].Name == Name && Into.Subobjects[Index].Props == &Props))
 			{
 				++Index;
 			}
 			for (int32 Earlier = 0; Earlier < Kept; ++Earlier)
 			{
-				Into.bUniqueNames &= !(Into.Subobjects[Earlier].Name == Sub.Key);
+				Into.bUniqueNames &= !(Into.Subobjects[Earlier].Name == Name);
 			}
 			bChanged |= Index != Kept;
 			if (Index == Into.Subobjects.Num())
 			{
 				FSharedSubobject& Added = Into.Subobjects.AddDefaulted_GetRef();
-				Added.Name = Sub.Key;
+				Added.Name = Name;
+				FNetWriter NameWriter;
+				NetWrite(NameWriter, Name);
+				Added.NameBytes = NameWriter.GetBuffer();
 				Added.Props = &Props;
 				for (const FLifetimeProperty& Property : Props)
 				{
@@ -554,10 +624,17 @@ struct UNetDriver::FImpl
 				std::swap(Into.Subobjects[Index], Into.Subobjects[Kept]);
 			}
 			FSharedSubobject& Shared = Into.Subobjects[Kept++];
+			if (Shared.Object != &Object)
+			{
+				Shared.Object = &Object;
+				for (int32 i = 0; i < Props.Num(); ++i)
+				{
+					Shared.Addresses[i] = Props[i].Access.Address(Object);
+				}
+			}
 			for (int32 i = 0; i < Props.Num(); ++i)
 			{
-				const void* Address = Props[i].Access.Address(Object);
-				Shared.Addresses[i] = Address;
+				const void* Address = Shared.Addresses[i];
 				if (!Shared.Values[i] || !Props[i].Access.Identical(Shared.Values[i].get(), Address))
 				{
 					Shared.Values[i] = Props[i].Access.Clone(Address);
@@ -565,7 +642,7 @@ struct UNetDriver::FImpl
 					bChanged = true;
 				}
 			}
-		}
+		});
 		bChanged |= Kept != Into.Subobjects.Num();
 		Into.Subobjects.SetNum(Kept);
 		if (bChanged)
@@ -1788,7 +1865,8 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 		}
 		for (auto It = Impl->Ids.begin(); It != Impl->Ids.end();)
 		{
-			if (!Impl->Actors.contains(It->second) || Impl->Actors[It->second].Get() != It->first)
+			const auto Entry = Impl->Actors.find(It->second);
+			if (Entry == Impl->Actors.end() || Entry->second.Get() != It->first)
 			{
 				It = Impl->Ids.erase(It);
 			}
@@ -1799,8 +1877,20 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 		}
 		for (auto It = Impl->Shared.begin(); It != Impl->Shared.end();)
 		{
-			It = Impl->Actors.contains(It->first) ? std::next(It) : Impl->Shared.erase(It);
+			if (Impl->Actors.contains(It->first))
+			{
+				++It;
+			}
+			else
+			{
+				Impl->ForgetShared(It);
+			}
 		}
+		// Every id left names a live actor, so from here an actor's id is found by one lookup.
+		auto KnownId = [this](const AActor* Actor) -> uint32 {
+			const auto Found = Actor ? Impl->Ids.find(Actor) : Impl->Ids.end();
+			return Found != Impl->Ids.end() ? Found->second : 0;
+		};
 		++Impl->FlushFrame;
 		TArray<FImpl::FActorFrame>& Frames = Impl->Frames;
 		Frames.Reset();
@@ -1808,7 +1898,7 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 		{
 			if (Actor->GetIsReplicated() && !Actor->IsActorBeingDestroyed())
 			{
-				uint32 Id = GetNetIdForActor(Actor);
+				uint32 Id = KnownId(Actor);
 				if (Id == 0)
 				{
 					Id = Impl->NextId++;
@@ -1818,6 +1908,7 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 				FImpl::FActorFrame& Frame = Frames.AddDefaulted_GetRef();
 				Frame.Actor = Actor;
 				Frame.Id = Id;
+				Frame.Index = Frames.Num() - 1;
 			}
 		}
 		bool bAnyoneToSend = false;
@@ -1837,17 +1928,18 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 			Frame.OwningConnection = GetOwningConnection(Actor);
 			Frame.bPawn = Actor->IsA<APawn>();
 			Frame.bAutonomousWhenOwned = Frame.bPawn || Actor->IsA<AController>();
+			Frame.bRelevantToAll = Actor->bAlwaysRelevant || !Actor->bOnlyRelevantToOwner;
 			FRepHeader& Header = Frame.Header;
-			Header.Owner = GetNetIdForActor(Actor->GetOwner());
+			Header.Owner = KnownId(Actor->GetOwner());
 			if (const APawn* Pawn = Cast<APawn>(Actor))
 			{
-				Header.Link = GetNetIdForActor(Pawn->GetController());
-				Header.PlayerState = GetNetIdForActor(Pawn->GetPlayerState());
+				Header.Link = KnownId(Pawn->GetController());
+				Header.PlayerState = KnownId(Pawn->GetPlayerState());
 			}
 			else if (const AController* Controller = Cast<AController>(Actor))
 			{
-				Header.Link = GetNetIdForActor(Controller->GetPawn());
-				Header.PlayerState = GetNetIdForActor(Controller->PlayerState);
+				Header.Link = KnownId(Controller->GetPawn());
+				Header.PlayerState = KnownId(Controller->PlayerState);
 			}
 			Header.bHidden = Actor->IsHidden();
 			Header.bMovement = Actor->IsReplicatingMovement();
@@ -1860,7 +1952,7 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 					Header.Velocity = Pawn->GetVelocity();
 				}
 			}
-			Frame.Shared = &Impl->Shared[Frame.Id];
+			Frame.Shared = &Impl->SharedFor(Frame.Id);
 			Frame.Shared->Frame = &Frame;
 			Frame.Shared->SeenFrame = Impl->FlushFrame;
 			Impl->TakeValues(*Actor, *Frame.Shared);
@@ -1894,12 +1986,26 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 				return Frame.OwningConnection == Connection && Frame.bAutonomousWhenOwned ? ROLE_AutonomousProxy : ROLE_SimulatedProxy;
 			};
 
-			// Actors that went away, or out of this connection's sight.
-			for (auto It = State.Channels.begin(); It != State.Channels.end();)
+			TArray<UNetConnection::FState::FActorChannel*>& ChannelOfFrame = Impl->ChannelOfFrame;
+			ChannelOfFrame.Reset();
+			ChannelOfFrame.SetNumZeroed(Frames.Num());
+			size_t Staying = 0;
+			for (const FImpl::FActorFrame& Frame : Frames)
+			{
+				const int32 Slot = Frame.Shared->Slot;
+				if (Slot < State.ChannelBySlot.Num() && State.ChannelBySlot[Slot].Id == Frame.Id)
+				{
+					ChannelOfFrame[Frame.Index] = State.ChannelBySlot[Slot].Channel;
+					Staying += Frame.bRelevantToAll || Frame.OwningConnection == Connection ? 1 : 0;
+				}
+			}
+			// Actors that went away, or out of this connection's sight: none when every channel is one of
+			// this frame's actors in sight.
+			const bool bAnyLeaving = Staying != State.Channels.size();
+			for (auto It = State.Channels.begin(); bAnyLeaving && It != State.Channels.end();)
 			{
 				// An actor replicated this frame is alive and replicated; only its relevance is left to see.
-				const auto SharedFound = Impl->Shared.find(It->first);
-				const FImpl::FActorFrame* Frame = SharedFound != Impl->Shared.end() && SharedFound->second.SeenFrame == Impl->FlushFrame ? SharedFound->second.Frame : nullptr;
+				const FImpl::FActorFrame* Frame = Impl->FrameOf(It->first, It->second.Slot);
 				bool bGone = false;
 				if (Frame)
 				{
@@ -1915,10 +2021,23 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 					Payload.Reset();
 					NetWrite(Payload, It->first);
 					Append(EMessage::Destroy, Payload);
+					const int32 Slot = It->second.Slot;
+					if (Slot >= 0 && Slot < State.ChannelBySlot.Num() && State.ChannelBySlot[Slot].Channel == &It->second)
+					{
+						State.ChannelBySlot[Slot] = UNetConnection::FState::FSlotChannel();
+					}
+					if (Frame)
+					{
+						ChannelOfFrame[Frame->Index] = nullptr;
+					}
 					It = State.Channels.erase(It);
 				}
 				else
 				{
+					if (Frame)
+					{
+						ChannelOfFrame[Frame->Index] = &It->second;
+					}
 					++It;
 				}
 			}
@@ -1926,7 +2045,7 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 			for (const FImpl::FActorFrame& Frame : Frames)
 			{
 				AActor* Actor = Frame.Actor;
-				if (State.Channels.contains(Frame.Id) || !IsRelevant(Actor, Frame.OwningConnection))
+				if (ChannelOfFrame[Frame.Index] || !IsRelevant(Actor, Frame.OwningConnection))
 				{
 					continue;
 				}
@@ -1941,19 +2060,26 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 				Append(EMessage::Spawn, Payload);
 				UNetConnection::FState::FActorChannel Channel;
 				Channel.Actor = Actor;
-				State.Channels.emplace(Frame.Id, std::move(Channel));
+				const int32 Slot = Frame.Shared->Slot;
+				Channel.Slot = Slot;
+				UNetConnection::FState::FActorChannel* Opened = &State.Channels.emplace(Frame.Id, std::move(Channel)).first->second;
+				ChannelOfFrame[Frame.Index] = Opened;
+				if (State.ChannelBySlot.Num() <= Slot)
+				{
+					State.ChannelBySlot.SetNum(Slot + 1);
+				}
+				State.ChannelBySlot[Slot] = UNetConnection::FState::FSlotChannel{Frame.Id, Opened};
 			}
 			// Changed values only, against what this connection was last sent.
 			for (const FImpl::FActorFrame& Frame : Frames)
 			{
 				AActor* Actor = Frame.Actor;
 				const uint32 Id = Frame.Id;
-				auto Found = State.Channels.find(Id);
-				if (Found == State.Channels.end())
+				if (!ChannelOfFrame[Frame.Index])
 				{
 					continue;
 				}
-				UNetConnection::FState::FActorChannel& Channel = Found->second;
+				UNetConnection::FState::FActorChannel& Channel = *ChannelOfFrame[Frame.Index];
 				const bool bOwner = Frame.OwningConnection == Connection;
 				FRepHeader Header = Frame.Header;
 				Header.Role = static_cast<uint8>(RoleFor(Frame));
@@ -2042,7 +2168,7 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 					}
 					if (Count > 0)
 					{
-						NetWrite(Properties, Sub.Name);
+						Properties.WriteBytes(Sub.NameBytes.data(), Sub.NameBytes.size());
 						Properties.WriteVarUInt(static_cast<uint64>(Count));
 						Properties.WriteBytes(Values.GetBuffer().data(), Values.Num());
 						++SubobjectsWritten;
