@@ -1706,7 +1706,32 @@ struct FSceneQuery
 		Impl.World.rayTest(ToBt(Start), ToBt(End), Callback);
 	}
 
-	void Contacts(FContactCollector& Collector, btCollisionObject& Probe) const { Impl.World.contactTest(&Probe, Collector); }
+	// Bullet's contact test, with the broadphase walk taken from the pinned leaves when they hold it: the
+	// same pair tests in the same order.
+	void Contacts(FContactCollector& Collector, btCollisionObject& Probe) const
+	{
+		btVector3 Min, Max;
+		Probe.getCollisionShape()->getAabb(Probe.getWorldTransform(), Min, Max);
+		if (!Impl.bQueryShortcuts || !Impl.PinnedCovers(Min, Max))
+		{
+			Impl.World.contactTest(&Probe, Collector);
+			return;
+		}
+		for (const btDbvtNode* Leaf : Impl.Pinned.Leaves)
+		{
+			const btVector3& Lo = Leaf->volume.Mins();
+			const btVector3& Hi = Leaf->volume.Maxs();
+			if (Lo.x() > Max.x() || Lo.y() > Max.y() || Lo.z() > Max.z() || Hi.x() < Min.x() || Hi.y() < Min.y() || Hi.z() < Min.z())
+			{
+				continue;
+			}
+			auto* Other = static_cast<btCollisionObject*>(static_cast<btBroadphaseProxy*>(Leaf->data)->m_clientObject);
+			if (Other != &Probe && Collector.needsCollision(Other->getBroadphaseHandle()))
+			{
+				Impl.World.contactPairTest(&Probe, Other, Collector);
+			}
+		}
+	}
 
 	void Overlaps(const FQueryFilter& Filter, const FVector& Pos, const FQuat& Rot, const FCollisionShape& Shape, std::vector<FRawHit>& Out, bool bBlocksOnly, bool bStopAtFirst) const
 	{
