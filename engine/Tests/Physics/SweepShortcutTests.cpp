@@ -231,3 +231,50 @@ TEST(SweepShortcuts, SweepsPastBodiesFindWhatTheFullCastFinds)
 		EXPECT_LT(Overlapped, 2850);
 	}
 }
+
+// A capsule swept along a row of bodies, some beside its path and some across it: once a nearer block is
+// found, bodies further along are left out, and the hit is still the one the full cast finds, whichever
+// of them the broadphase meets first and however close behind the first block the next one stands.
+TEST(SweepShortcuts, SweepsThroughARowFindTheNearestBlockAsTheFullCast)
+{
+	const FBodyShape Shapes[] = {FBodyShape::MakeCapsule(42.0, 96.0), FBodyShape::MakeSphere(35.0), FBodyShape::MakeBox(FVector(30.0, 40.0, 60.0)), FBodyShape::MakeCylinder(30.0, 60.0)};
+	FPhysicsScene Scenes[2];
+	FRandomStream Layout(11);
+	for (int32 s = 0; s < 2; ++s)
+	{
+		Scenes[s].SetQueryShortcuts(s == 0);
+	}
+	for (int32 k = 0; k < 24; ++k)
+	{
+		FBodyDesc D;
+		D.Shape = Shapes[k % 4];
+		// Spaced from touching their neighbours (a tenth apart, as a pressed crowd) to well apart.
+		const double X = 90.0 * k + (k % 3 == 0 ? 0.1 : Layout.FRandRange(0.0, 30.0));
+		D.Transform = FTransform(FRotator(0, 15.0 * k, 0), FVector(X, Layout.FRandRange(-120.0, 120.0), 100.0 + Layout.FRandRange(-20.0, 20.0)));
+		D.ObjectType = ECC_Pawn;
+		for (FPhysicsScene& Scene : Scenes)
+		{
+			Scene.CreateBody(D);
+		}
+	}
+	const FCollisionShape Cast = FCollisionShape::MakeCapsule(42.0, 96.0);
+	FRandomStream Random(5);
+	int32 Hits = 0;
+	for (int32 i = 0; i < 3000; ++i)
+	{
+		const FVector Start(Random.FRandRange(-200.0, 2200.0), Random.FRandRange(-200.0, 200.0), 100.0 + Random.FRandRange(-60.0, 60.0));
+		const FVector Dir = FVector(i % 2 ? 1.0 : -1.0, Random.FRandRange(-0.4, 0.4), Random.FRandRange(-0.1, 0.1)).GetSafeNormal();
+		const FVector End = Start + Dir * Random.FRandRange(1.0, 600.0);
+		FHitResult One[2];
+		const FVector Pin(Random.FRandRange(100.0, 800.0));
+		const FPhysicsScene::FPinnedRegion Region(Scenes[0], FBox(Start - Pin, Start + Pin));
+		for (int32 s = 0; s < 2; ++s)
+		{
+			Scenes[s].SweepSingleByChannel(One[s], Start, End, FQuat::Identity, ECC_Pawn, Cast);
+		}
+		ASSERT_TRUE(SameHit(One[0], One[1])) << "sweep " << i;
+		Hits += One[0].bBlockingHit && !One[0].bStartPenetrating ? 1 : 0;
+	}
+	EXPECT_GT(Hits, 300);
+	EXPECT_LT(Hits, 2700);
+}

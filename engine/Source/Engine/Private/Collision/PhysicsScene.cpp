@@ -1063,17 +1063,14 @@ bool RoundCore(const btConvexShape* Shape, const btTransform& Where, btVector3& 
 // find no touch: those stop within a thousandth of a unit, and never report less than the true distance.
 constexpr btScalar ClearOfContact = 0.01;
 
-// The distance between the core of a round shape (segment A..B, moving by D) and a body, or less; false
-// for bodies other than spheres, capsules and other convex shapes.
-bool RoundGapTo(const btVector3& A, const btVector3& B, const btVector3& D, const btCollisionObject* Object, btScalar& Gap)
+// A convex body as a core segment P..Q and a radius that holds it; false for other bodies.
+bool BodyCore(const btCollisionObject* Object, btVector3& P, btVector3& Q, btScalar& Radius)
 {
 	const btCollisionShape* Shape = Object->getCollisionShape();
 	if (!Shape->isConvex())
 	{
 		return false;
 	}
-	btVector3 P, Q;
-	btScalar Radius;
 	if (!RoundCore(static_cast<const btConvexShape*>(Shape), Object->getWorldTransform(), P, Q, Radius))
 	{
 		// Any other shape lies inside the sphere round its own bounds.
@@ -1081,7 +1078,35 @@ bool RoundGapTo(const btVector3& A, const btVector3& B, const btVector3& D, cons
 		Shape->getBoundingSphere(Centre, Radius);
 		P = Q = Object->getWorldTransform() * Centre;
 	}
+	return true;
+}
+
+// The distance between the core of a round shape (segment A..B, moving by D) and a body, or less; false
+// for bodies other than spheres, capsules and other convex shapes.
+bool RoundGapTo(const btVector3& A, const btVector3& B, const btVector3& D, const btCollisionObject* Object, btScalar& Gap)
+{
+	btVector3 P, Q;
+	btScalar Radius;
+	if (!BodyCore(Object, P, Q, Radius))
+	{
+		return false;
+	}
 	Gap = CapsuleTriangleSweep::SweptSegmentDistanceBound(A, B, D, P, Q) - Radius;
+	return true;
+}
+
+// The same for a core that stays where it is: the segments' own distance.
+bool RoundGapTo(const btVector3& A, const btVector3& B, const btCollisionObject* Object, btScalar& Gap)
+{
+	btVector3 P, Q;
+	btScalar Radius;
+	if (!BodyCore(Object, P, Q, Radius))
+	{
+		return false;
+	}
+	btVector3 S, T;
+	CapsuleTriangleSweep::ClosestPointsSegmentSegment(A, B, P, Q, S, T);
+	Gap = (S - T).length() - Radius;
 	return true;
 }
 
@@ -1133,7 +1158,7 @@ struct FContactCollector : btCollisionWorld::ContactResultCallback
 			return false;
 		}
 		btScalar Gap;
-		if (RoundGapTo(SegA, SegB, btVector3(0, 0, 0), Other, Gap))
+		if (RoundGapTo(SegA, SegB, Other, Gap))
 		{
 			return Gap > Radius + ClearOfContact;
 		}
@@ -1417,6 +1442,7 @@ struct FTriangleSweep : btTriangleCallback
 	btVector3 SegA;
 	btVector3 SegB;
 	btScalar Radius = 0;
+	bool bSkipLate = false;
 
 	FTriangleSweep(const btConvexShape* InCast, const btTransform& InFrom, const btTransform& InTo, btScalar InMargin, btScalar InBest)
 		: Cast(InCast), From(InFrom), To(InTo), Margin(InMargin), Best(InBest)
@@ -1441,6 +1467,11 @@ struct FTriangleSweep : btTriangleCallback
 		const btScalar D0 = N.dot(From.getOrigin() - V[0]);
 		const btScalar D1 = N.dot(To.getOrigin() - V[0]);
 		if ((D0 > Reach && D1 > Reach) || (D0 < -Reach && D1 < -Reach))
+		{
+			return;
+		}
+		// Nor before Best, when the plane is reached only later than that.
+		if (bSkipLate && ((D0 > Reach && D0 - Reach > Best * (D0 - D1)) || (D0 < -Reach && -Reach - D0 > Best * (D1 - D0))))
 		{
 			return;
 		}
@@ -1489,6 +1520,7 @@ struct FSweepBroadphase : btBroadphaseRayCallback
 	btVector3 SegA;
 	btVector3 SegB;
 	btScalar Radius = 0;
+	btScalar Travel = 0;
 
 	const FPhysicsScene::FImpl* Scene = nullptr; // for the pinned region; null without shortcuts
 
@@ -1506,6 +1538,7 @@ struct FSweepBroadphase : btBroadphaseRayCallback
 			m_signs[i] = m_rayDirectionInverse[i] < btScalar(0);
 		}
 		m_lambda_max = Dir.dot(Unnormalized);
+		Travel = Unnormalized.length();
 	}
 
 	double Limit() const { return Collector.bClosestBlockOnly ? Collector.ClosestBlock : 1.0; }
@@ -1513,10 +1546,25 @@ struct FSweepBroadphase : btBroadphaseRayCallback
 	// The convex cast advances until the shapes come within a thousandth of a unit of each other, and its
 	// distances never fall short of the true one (but for rounding); a path that stays clear of the body by
 	// ten times that finds nothing. Characters pressed together stand a tenth of a unit apart.
+	// The advance never passes the first time the shapes come that close, and the gap closes no faster than
+	// the cast moves: a body further from the start than the cast travels before the closest block so far
+	// is found no nearer than that block, and the cast against it is left out as well.
 	bool CannotReach(const btCollisionObject* Object) const
 	{
+		if (!bRound)
+		{
+			return false;
+		}
 		btScalar Gap;
-		return bRound && RoundGapTo(SegA, SegB, To.getOrigin() - From.getOrigin(), Object, Gap) && Gap > Radius + ClearOfContact;
+		if (!RoundGapTo(SegA, SegB, Object, Gap))
+		{
+			return false;
+		}
+		if (Gap - Radius - ClearOfContact > static_cast<btScalar>(Limit()) * Travel)
+		{
+			return true;
+		}
+		return RoundGapTo(SegA, SegB, To.getOrigin() - From.getOrigin(), Object, Gap) && Gap > Radius + ClearOfContact;
 	}
 
 	// The mesh's own cast over its pinned triangles: the same tests of the same nodes in the same order as
@@ -1595,6 +1643,7 @@ struct FSweepBroadphase : btBroadphaseRayCallback
 			const btTransform LocalFrom = ToLocal * From;
 			const btTransform LocalTo = ToLocal * To;
 			FTriangleSweep Tris(Cast, LocalFrom, LocalTo, Mesh->getMargin(), static_cast<btScalar>(Limit()));
+			Tris.bSkipLate = Scene != nullptr;
 			btTransform Orientation(LocalFrom.getBasis());
 			btVector3 BoxMin, BoxMax;
 			Cast->getAabb(Orientation, BoxMin, BoxMax);
@@ -1657,7 +1706,32 @@ struct FSceneQuery
 		Impl.World.rayTest(ToBt(Start), ToBt(End), Callback);
 	}
 
-	void Contacts(FContactCollector& Collector, btCollisionObject& Probe) const { Impl.World.contactTest(&Probe, Collector); }
+	// Bullet's contact test, with the broadphase walk taken from the pinned leaves when they hold it: the
+	// same pair tests in the same order.
+	void Contacts(FContactCollector& Collector, btCollisionObject& Probe) const
+	{
+		btVector3 Min, Max;
+		Probe.getCollisionShape()->getAabb(Probe.getWorldTransform(), Min, Max);
+		if (!Impl.bQueryShortcuts || !Impl.PinnedCovers(Min, Max))
+		{
+			Impl.World.contactTest(&Probe, Collector);
+			return;
+		}
+		for (const btDbvtNode* Leaf : Impl.Pinned.Leaves)
+		{
+			const btVector3& Lo = Leaf->volume.Mins();
+			const btVector3& Hi = Leaf->volume.Maxs();
+			if (Lo.x() > Max.x() || Lo.y() > Max.y() || Lo.z() > Max.z() || Hi.x() < Min.x() || Hi.y() < Min.y() || Hi.z() < Min.z())
+			{
+				continue;
+			}
+			auto* Other = static_cast<btCollisionObject*>(static_cast<btBroadphaseProxy*>(Leaf->data)->m_clientObject);
+			if (Other != &Probe && Collector.needsCollision(Other->getBroadphaseHandle()))
+			{
+				Impl.World.contactPairTest(&Probe, Other, Collector);
+			}
+		}
+	}
 
 	void Overlaps(const FQueryFilter& Filter, const FVector& Pos, const FQuat& Rot, const FCollisionShape& Shape, std::vector<FRawHit>& Out, bool bBlocksOnly, bool bStopAtFirst) const
 	{
