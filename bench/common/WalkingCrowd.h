@@ -154,4 +154,17 @@ struct FCrowd
 		return Walking;
 	}
 };
+
+// The digest of 300 ticks of a crowd, each tick folded in, for comparing builds.
+template <typename TCrowd>
+double DigestOfTicks(TCrowd& Crowd)
+{
+	FDigest Digest;
+	for (int32 t = 0; t < 300; ++t)
+	{
+		Crowd.Tick();
+		Crowd.AddTo(Digest);
+	}
+	return Digest.Counter();
+}
 } // namespace WalkingCrowd

@@ -157,16 +157,10 @@ BENCHMARK(BM_CharacterMovement)->Arg(1)->Arg(30)->Arg(100)->Arg(300)->Unit(bench
 static void BM_CharacterMovementDigest(benchmark::State& State)
 {
 	FWorldCrowd World(static_cast<int32>(State.range(0)));
-	WalkingCrowd::FDigest Digest;
 	for (auto _ : State)
 	{
-		for (int32 t = 0; t < 300; ++t)
-		{
-			World.Crowd->Tick();
-			World.Crowd->AddTo(Digest);
-		}
+		State.counters["digest"] = WalkingCrowd::DigestOfTicks(*World.Crowd);
 	}
-	State.counters["digest"] = Digest.Counter();
 }
 BENCHMARK(BM_CharacterMovementDigest)->Arg(300)->Iterations(1)->Unit(benchmark::kMillisecond);
 

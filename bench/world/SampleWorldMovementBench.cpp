@@ -77,16 +77,10 @@ BENCHMARK(BM_SampleWorldWalking)->Arg(300)->Unit(benchmark::kMillisecond);
 void BM_SampleWorldWalkingDigest(benchmark::State& State)
 {
 	FSampleWorld Sample(static_cast<int32>(State.range(0)), true);
-	WalkingCrowd::FDigest Digest;
 	for (auto _ : State)
 	{
-		for (int32 t = 0; t < 300; ++t)
-		{
-			Sample.Crowd->Tick();
-			Sample.Crowd->AddTo(Digest);
-		}
+		State.counters["digest"] = WalkingCrowd::DigestOfTicks(*Sample.Crowd);
 	}
-	State.counters["digest"] = Digest.Counter();
 	State.counters["walking"] = Sample.Crowd->NumWalking();
 }
 BENCHMARK(BM_SampleWorldWalkingDigest)->Arg(300)->Iterations(1)->Unit(benchmark::kMillisecond);
