@@ -227,10 +227,8 @@ void FWidgetLayer::UpdateModifier(const FKey& Key, bool bDown)
 }
 
 template <typename F>
-bool FWidgetLayer::BubbleKey(F&& Deliver)
+bool FWidgetLayer::DeliverAlong(const TArray<TSharedPtr<SWidget>>& Path, F&& Deliver)
 {
-	// The path is taken before delivery: a handler may change the tree or the focus.
-	const TArray<TSharedPtr<SWidget>> Path = GetFocusPath();
 	for (const TSharedPtr<SWidget>& Widget : Path)
 	{
 		const FReply Reply = Deliver(*Widget);
@@ -241,6 +239,14 @@ bool FWidgetLayer::BubbleKey(F&& Deliver)
 		}
 	}
 	return false;
+}
+
+template <typename F>
+bool FWidgetLayer::BubbleKey(F&& Deliver)
+{
+	// The path is taken before delivery: a handler may change the tree or the focus.
+	const TArray<TSharedPtr<SWidget>> Path = GetFocusPath();
+	return DeliverAlong(Path, Deliver);
 }
 
 bool FWidgetLayer::ProcessKeyDown(const FKey& Key, bool bIsRepeat)
@@ -314,16 +320,7 @@ bool FWidgetLayer::BubbleMouse(const FVector2D& Position, F&& Deliver)
 	{
 		Path = GetWidgetPathUnder(Position);
 	}
-	for (const TSharedPtr<SWidget>& Widget : Path)
-	{
-		const FReply Reply = Deliver(*Widget);
-		if (Reply.IsEventHandled())
-		{
-			ApplyReply(Reply);
-			return true;
-		}
-	}
-	return false;
+	return DeliverAlong(Path, Deliver);
 }
 
 void FWidgetLayer::UpdateHover(const FVector2D& Position)

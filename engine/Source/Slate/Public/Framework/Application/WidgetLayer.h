@@ -107,6 +107,9 @@ private:
 	bool BubbleKey(F&& Deliver);
 	template <typename F>
 	bool BubbleMouse(const FVector2D& Position, F&& Deliver);
+	// Offers the event to each widget of the path in turn until one handles it.
+	template <typename F>
+	bool DeliverAlong(const TArray<TSharedPtr<SWidget>>& Path, F&& Deliver);
 	void UpdateHover(const FVector2D& Position);
 	void UpdateModifier(const FKey& Key, bool bDown);
 
