@@ -3,14 +3,7 @@
 set -u
 bin=$1
 root=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-	echo "FAIL: $1"
-	failures=$((failures + 1))
-}
+source "$root/tests/lib/processes.sh"
 
 expect_line() { # file, fixed text
 	grep -qF -- "$2" "$1" || fail "expected in output: $2"

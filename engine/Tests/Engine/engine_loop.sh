@@ -4,14 +4,7 @@
 set -u
 bin=$1
 root=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-	echo "FAIL: $1"
-	failures=$((failures + 1))
-}
+source "$root/tests/lib/processes.sh"
 
 # Starts the program, waits for the map, sends the signal, and checks it is gone within a second with 0.
 stop_with() { # name, signal, args...
