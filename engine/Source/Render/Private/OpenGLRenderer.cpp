@@ -325,51 +325,6 @@ void MakeInstance(const FTransform& Transform, const FVector& Origin, FInstanceG
 	Out.Model[15] = 1.0f;
 }
 
-uint64 HashBytes(uint64 Hash, const void* Data, size_t Size)
-{
-	const uint8* Bytes = static_cast<const uint8*>(Data);
-	size_t i = 0;
-	// Four chains side by side: the sections are hashed every frame, and one chain waits on each multiply.
-	uint64 Lanes[4] = {Hash, Hash ^ 0x9E3779B97F4A7C15ull, Hash ^ 0xC2B2AE3D27D4EB4Full, Hash ^ 0x165667B19E3779F9ull};
-	for (; i + 32 <= Size; i += 32)
-	{
-		for (int32 Lane = 0; Lane < 4; ++Lane)
-		{
-			uint64 Word;
-			std::memcpy(&Word, Bytes + i + Lane * 8, 8);
-			Lanes[Lane] = (Lanes[Lane] ^ Word) * 0x100000001B3ull;
-			Lanes[Lane] ^= Lanes[Lane] >> 29;
-		}
-	}
-	for (int32 Lane = 0; Lane < 4; ++Lane)
-	{
-		Hash = (Hash ^ Lanes[Lane]) * 0x100000001B3ull;
-		Hash ^= Hash >> 29;
-	}
-	for (; i + 8 <= Size; i += 8)
-	{
-		uint64 Word;
-		std::memcpy(&Word, Bytes + i, 8);
-		Hash = (Hash ^ Word) * 0x100000001B3ull;
-		Hash ^= Hash >> 29;
-	}
-	for (; i < Size; ++i)
-	{
-		Hash = (Hash ^ Bytes[i]) * 0x100000001B3ull;
-	}
-	return Hash ^ Size;
-}
-
-uint64 HashSection(const FProcMeshSection& Section)
-{
-	uint64 Hash = 0xCBF29CE484222325ull;
-	Hash = HashBytes(Hash, Section.Vertices.GetData(), sizeof(FVector) * Section.Vertices.Num());
-	Hash = HashBytes(Hash, Section.Triangles.GetData(), sizeof(int32) * Section.Triangles.Num());
-	Hash = HashBytes(Hash, Section.Normals.GetData(), sizeof(FVector) * Section.Normals.Num());
-	Hash = HashBytes(Hash, Section.UV0.GetData(), sizeof(FVector2D) * Section.UV0.Num());
-	return Hash;
-}
-
 // A run of a mesh's triangles that lie together, with a sphere around them in the mesh's space.
 struct FMeshCluster
 {
@@ -579,7 +534,7 @@ private:
 	struct FSectionEntry
 	{
 		TWeakObjectPtr<UPrimitiveComponent> Component;
-		uint64 Hash = 0;
+		uint64 Revision = 0;
 		FGpuMesh Mesh;
 		uint64 LastUsedFrame = 0;
 	};
@@ -931,11 +886,10 @@ const FOpenGLRenderer::FGpuMesh* FOpenGLRenderer::GetSectionMesh(const FMeshDraw
 {
 	const FProcMeshSection& Section = *Draw.Section;
 	const auto Key = std::make_pair(Draw.Component, Draw.ElementIndex);
-	const uint64 Hash = HashSection(Section);
 	FSectionEntry& Entry = SectionCache[Key];
 	Entry.LastUsedFrame = Frame.FrameNumber;
 	// A component freed and another made at the same address reads as stale, never as a match.
-	if (Entry.Mesh.Vao && Entry.Hash == Hash && Entry.Component.Get() == Draw.Component)
+	if (Entry.Mesh.Vao && Entry.Revision == Section.Revision && Entry.Component.Get() == Draw.Component)
 	{
 		return &Entry.Mesh;
 	}
@@ -997,7 +951,7 @@ const FOpenGLRenderer::FGpuMesh* FOpenGLRenderer::GetSectionMesh(const FMeshDraw
 	}
 	CreateMesh(Entry.Mesh, Packed.data(), static_cast<int32>(Packed.size() / 8), Indices.data(), static_cast<int32>(Indices.size()));
 	Entry.Mesh.Clusters = std::move(Clusters);
-	Entry.Hash = Hash;
+	Entry.Revision = Section.Revision;
 	Entry.Component = const_cast<UPrimitiveComponent*>(Draw.Component);
 	return &Entry.Mesh;
 }

@@ -3,6 +3,8 @@
 #include "Components/StaticMeshComponent.h"
 #include "Engine/StaticMesh.h"
 
+#include <atomic>
+
 DEFINE_LOG_CATEGORY_STATIC(LogMeshComponent, Log, All);
 
 bool UStaticMeshComponent::SetStaticMesh(UStaticMesh* NewMesh)
@@ -131,6 +133,13 @@ bool UInstancedStaticMeshComponent::SweepMove(const FVector& Start, const FVecto
 UProceduralMeshComponent::UProceduralMeshComponent()
 {
 	SetCollisionProfileName(UCollisionProfile::BlockAllDynamic_ProfileName);
+}
+
+void FProcMeshSection::Reset()
+{
+	static std::atomic<uint64> LastRevision{0};
+	*this = FProcMeshSection();
+	Revision = ++LastRevision;
 }
 
 void UProceduralMeshComponent::CreateMeshSection(int32 SectionIndex, const TArray<FVector>& Vertices, const TArray<int32>& Triangles, const TArray<FVector>& Normals, const TArray<FVector2D>& UV0, const TArray<FColor>& VertexColors, const TArray<FProcMeshTangent>& Tangents, bool bCreateCollision)

@@ -21,8 +21,10 @@ struct FProcMeshSection
 	bool bEnableCollision = false;
 	bool bSectionVisible = true;
 	FBox LocalBox;
+	// A new number each time the section is set or cleared, so that a renderer uploads it only then.
+	uint64 Revision = 0;
 
-	void Reset() { *this = FProcMeshSection(); }
+	void Reset();
 	int32 NumTriangles() const { return Triangles.Num() / 3; }
 };
 
