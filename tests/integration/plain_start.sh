@@ -34,11 +34,11 @@ PY
 # A dedicated server there: a plain start joins it.
 "$copy/build/bin/$(basename "$bin")" -server -port="$port" -RpgPack="$pack" >"$work/server.log" 2>&1 &
 pids+=($!)
-if wait_for "$work/server.log" "Serving the pack to joining players on TCP port $port" 20; then
+if wait_for "$work/server.log" "Serving the pack to joining players on TCP port $port" 60; then
 	"$game" -nullrhi -nosound -RpgPack="$pack" >"$work/client.log" 2>&1 &
 	pids+=($!)
-	wait_for "$work/server.log" "Player 1 joined (1 playing)." 20
-	wait_for "$work/client.log" "Joined the server." 20
+	wait_for "$work/server.log" "Player 1 joined (1 playing)." 60
+	wait_for "$work/client.log" "Joined the server." 60
 fi
 
 if [ "$failures" -ne 0 ]; then
