@@ -3,10 +3,12 @@
 // joined, and read from /proc over a window: CPU time as a share of one core and wake-ups (context
 // switches) per second, for the whole process and per thread. The server is always ended.
 //
-//   bench_idle [--seconds=20] [--settle=3] [--rounds=1] [--binary=PATH]...
+//   bench_idle [--seconds=20] [--settle=3] [--rounds=1] [--floor] [--binary=PATH]...
 //
 // Several --binary switches are measured in turn, round after round (old and new alternated on a busy
 // machine), and summed up as medians and ranges. Without one it measures the build's own server.
+// --floor adds, in the same rounds, a bare loop that only sleeps to the next 30 Hz tick: what waking
+// alone costs on this machine, the part of the server's figure no tick work can remove.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -34,6 +36,31 @@ using FClock = std::chrono::steady_clock;
 
 namespace
 {
+const std::string FloorName = "floor (bare 30 Hz sleep)";
+
+// The floor's child: says it is ready as the server does, then sleeps from tick to tick as the engine
+// loop does, with no work in between, until it is stopped.
+[[noreturn]] void RunFloor(const std::string& Ready)
+{
+	std::printf("%s\n", Ready.c_str());
+	std::fflush(stdout);
+	constexpr long IntervalNs = 1000000000L / 30;
+	timespec When{};
+	::clock_gettime(CLOCK_MONOTONIC, &When);
+	for (;;)
+	{
+		When.tv_nsec += IntervalNs;
+		if (When.tv_nsec >= 1000000000L)
+		{
+			When.tv_nsec -= 1000000000L;
+			When.tv_sec += 1;
+		}
+		while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &When, nullptr) == EINTR)
+		{
+		}
+	}
+}
+
 // The server being measured, for the signal handler: it never outlives the bench.
 volatile pid_t GServer = 0;
 
@@ -205,8 +232,11 @@ FRun MeasureOnce(const std::string& Binary, double Settle, double Seconds)
 	const fs::path Log = Work / "server.log";
 	const int Port = FreePort();
 	const std::vector<std::string> Args = {Binary, "-server", "-port=" + std::to_string(Port), std::string("-RpgPack=") + IDLE_BENCH_SAMPLE_PACK, "-SavedDir=" + (Work / "saved").string()};
+	const std::string Ready = "Serving the pack to joining players on TCP port " + std::to_string(Port);
 
 	const pid_t Parent = ::getpid();
+	// Nothing buffered may be written twice, once by the floor's child.
+	std::fflush(stdout);
 	const pid_t Pid = ::fork();
 	if (Pid == 0)
 	{
@@ -224,6 +254,12 @@ FRun MeasureOnce(const std::string& Binary, double Settle, double Seconds)
 		{
 			::_exit(127);
 		}
+		if (Binary == FloorName)
+		{
+			// Ended by the default action of the stop signal, as a clean exit.
+			::signal(SIGINT, [](int) { ::_exit(0); });
+			RunFloor(Ready);
+		}
 		std::vector<char*> Argv;
 		for (const std::string& Arg : Args)
 		{
@@ -240,7 +276,6 @@ FRun MeasureOnce(const std::string& Binary, double Settle, double Seconds)
 		return Run;
 	}
 	GServer = Pid;
-	const std::string Ready = "Serving the pack to joining players on TCP port " + std::to_string(Port);
 	if (!WaitForLine(Log, Ready, Pid, 60.0))
 	{
 		Run.Problem = "the server did not come up; its log:\n" + ReadText(Log);
@@ -386,6 +421,7 @@ int main(int ArgC, char** ArgV)
 	double Settle = 3.0;
 	double Rounds = 1.0;
 	std::vector<std::string> Binaries;
+	bool bFloor = false;
 	for (int i = 1; i < ArgC; ++i)
 	{
 		const char* Arg = ArgV[i];
@@ -393,9 +429,13 @@ int main(int ArgC, char** ArgV)
 		{
 			Binaries.emplace_back(Arg + 9);
 		}
+		else if (std::strcmp(Arg, "--floor") == 0)
+		{
+			bFloor = true;
+		}
 		else if (!ParseNumber(Arg, "--seconds=", Seconds) && !ParseNumber(Arg, "--settle=", Settle) && !ParseNumber(Arg, "--rounds=", Rounds))
 		{
-			std::fprintf(stderr, "usage: bench_idle [--seconds=20] [--settle=3] [--rounds=1] [--binary=PATH]...\n");
+			std::fprintf(stderr, "usage: bench_idle [--seconds=20] [--settle=3] [--rounds=1] [--floor] [--binary=PATH]...\n");
 			return 2;
 		}
 	}
@@ -415,6 +455,10 @@ int main(int ArgC, char** ArgV)
 			std::fprintf(stderr, "bench_idle: %s is not a program\n", Binary.c_str());
 			return 2;
 		}
+	}
+	if (bFloor)
+	{
+		Binaries.push_back(FloorName);
 	}
 	::signal(SIGINT, OnSignal);
 	::signal(SIGTERM, OnSignal);
