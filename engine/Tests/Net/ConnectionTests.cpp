@@ -2,27 +2,6 @@
 
 #include "GameFramework/PlayerState.h"
 
-#include <ctime>
-
-namespace
-{
-// CLOCK_MONOTONIC, Seconds from now: the deadlines the engine loop sleeps to.
-timespec MonotonicIn(double Seconds)
-{
-	timespec When{};
-	::clock_gettime(CLOCK_MONOTONIC, &When);
-	const long long Ns = When.tv_nsec + static_cast<long long>(Seconds * 1e9);
-	When.tv_sec += static_cast<time_t>(Ns / 1000000000);
-	When.tv_nsec = static_cast<long>(Ns % 1000000000);
-	return When;
-}
-
-double SecondsSince(std::chrono::steady_clock::time_point Start)
-{
-	return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
-}
-} // namespace
-
 TEST(NetConnectionTest, AJoinedClientPlaysItsOwnPawnOnTheHostsMap)
 {
 	const int32 Port = FreePort();
@@ -390,41 +369,4 @@ TEST(NetConnectionTest, APeerThatKeepsFailingIsLoggedOnceThenCounted)
 		ASSERT_EQ(After.Num(), 2) << Case.What;
 		EXPECT_TRUE(After[1].Text.Contains("29 more faults")) << *After[1].Text;
 	}
-}
-
-TEST(NetConnectionTest, AnIdleHostSleepsOnItsPortUntilAPeerKnocks)
-{
-	const int32 Port = FreePort();
-	FNetCopy Host;
-	ASSERT_TRUE(Host.Host(Port));
-	UNetDriver* Driver = Host.World()->GetNetDriver();
-	PumpFrames({&Host}, 1);
-	// Nobody there: the wait lasts to its deadline and says nothing came.
-	auto Start = std::chrono::steady_clock::now();
-	EXPECT_TRUE(Driver->WaitForPacket(MonotonicIn(0.05)));
-	EXPECT_GE(SecondsSince(Start), 0.045);
-	PumpFrames({&Host}, 1);
-
-	// A peer's first datagram ends the wait long before its deadline, and the ticks after it serve it.
-	FRawPeers Peer(1, "127.0.0.3");
-	Peer.Connect(Port, 1);
-	Peer.Service();
-	Start = std::chrono::steady_clock::now();
-	EXPECT_FALSE(Driver->WaitForPacket(MonotonicIn(10.0)));
-	EXPECT_LT(SecondsSince(Start), 5.0);
-	ASSERT_TRUE(Pump({&Host}, [&] {
-		Peer.Service();
-		return Peer.NumConnected() == 1 && Driver->ClientConnections.Num() == 1;
-	}));
-	// While a peer is there the host never sleeps on its port.
-	Start = std::chrono::steady_clock::now();
-	EXPECT_FALSE(Driver->WaitForPacket(MonotonicIn(10.0)));
-	EXPECT_LT(SecondsSince(Start), 5.0);
-
-	enet_peer_disconnect(Peer.Peers[0], 0);
-	ASSERT_TRUE(Pump({&Host}, [&] {
-		Peer.Service();
-		return Driver->ClientConnections.IsEmpty();
-	}));
-	EXPECT_TRUE(Pump({&Host}, [&] { return Driver->WaitForPacket(MonotonicIn(0.001)); })) << "once it has gone the host sleeps on its port again";
 }

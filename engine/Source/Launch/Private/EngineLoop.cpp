@@ -12,7 +12,6 @@
 #include "Misc/CommandLine.h"
 #include "HttpModule.h"
 #include "Misc/Paths.h"
-#include "Net/NetDriver.h"
 #include "Render/Renderer.h"
 #include "Rendering/SlateRenderer.h"
 #include "SDLInputTranslator.h"
@@ -39,18 +38,13 @@ void OnStopSignal(int)
 }
 
 // One sleep to the next frame: an idle server wakes once per tick. A stop signal reaches the main thread
-// first (it is the one signalled) and cuts the sleep short. A host sleeps on its port while nobody is
-// there, so that the tick after a quiet sleep need not ask the port again.
-void SleepUntil(std::chrono::steady_clock::time_point Until, UNetDriver* Host)
+// first (it is the one signalled) and cuts the sleep short.
+void SleepUntil(std::chrono::steady_clock::time_point Until)
 {
 	const auto SinceEpoch = std::chrono::duration_cast<std::chrono::nanoseconds>(Until.time_since_epoch());
 	timespec When{};
 	When.tv_sec = static_cast<time_t>(SinceEpoch.count() / 1000000000);
 	When.tv_nsec = static_cast<long>(SinceEpoch.count() % 1000000000);
-	if (Host && Host->WaitForPacket(When))
-	{
-		return;
-	}
 	while (!GStopRequested && ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &When, nullptr) == EINTR)
 	{
 	}
@@ -378,7 +372,7 @@ int FEngineLoop::Run(const char* CommandLine)
 				continue;
 			}
 		}
-		SleepUntil(NextFrame, Options.bServer ? GameInstance->GetNetDriver() : nullptr);
+		SleepUntil(NextFrame);
 		NextFrame += Interval;
 		if (NextFrame < FClock::now())
 		{

@@ -12,16 +12,12 @@
 #include "Net/UnrealNetwork.h"
 
 #include <enet/enet.h>
-#include <enet/time.h>
-#include <poll.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <unordered_map>
-#include <utility>
 
 DEFINE_LOG_CATEGORY_STATIC(LogNetDriver, Log, All);
 
@@ -455,9 +451,6 @@ void UNetConnection::SendRawPacket(const TArray<uint8>& Bytes, bool bReliable)
 struct UNetDriver::FImpl
 {
 	ENetHost* Host = nullptr;
-	// Host: every peer was free after the last service, and the wait since saw nothing arrive.
-	bool bPeersFree = false;
-	bool bPortQuiet = false;
 	// Ids of actors: the host hands them out; a client learns them.
 	std::unordered_map<uint32, TWeakObjectPtr<AActor>> Actors;
 	std::unordered_map<const AActor*, uint32> Ids;
@@ -1521,22 +1514,6 @@ void FDispatch::Finish()
 	Calls.Reset();
 }
 
-bool UNetDriver::WaitForPacket(const timespec& Until)
-{
-	Impl->bPortQuiet = false;
-	if (!bIsServer || !Impl->Host || !Impl->bPeersFree)
-	{
-		return false;
-	}
-	timespec Now{};
-	::clock_gettime(CLOCK_MONOTONIC, &Now);
-	const int64 LeftNs = FMath::Max<int64>(0, (static_cast<int64>(Until.tv_sec) - Now.tv_sec) * 1000000000 + (Until.tv_nsec - Now.tv_nsec));
-	const timespec Left{static_cast<time_t>(LeftNs / 1000000000), static_cast<long>(LeftNs % 1000000000)};
-	pollfd Port{Impl->Host->socket, POLLIN, 0};
-	Impl->bPortQuiet = ::ppoll(&Port, 1, &Left, nullptr) == 0;
-	return Impl->bPortQuiet;
-}
-
 void UNetDriver::TickDispatch(float DeltaSeconds)
 {
 	if (!Impl->Host)
@@ -1544,13 +1521,8 @@ void UNetDriver::TickDispatch(float DeltaSeconds)
 		return;
 	}
 	Impl->Clock += FMath::Max(0.0, static_cast<double>(DeltaSeconds));
-	// With every peer free, no event queued and nothing arrived, a service would only do the host's
-	// once-a-second bandwidth bookkeeping: it is skipped unless that falls due within a few ticks.
-	constexpr enet_uint32 ThrottleMarginMs = 100;
-	const bool bQuiet = std::exchange(Impl->bPortQuiet, false) && Impl->bPeersFree && enet_list_empty(&Impl->Host->dispatchQueue) &&
-		ENET_TIME_DIFFERENCE(enet_time_get(), Impl->Host->bandwidthThrottleEpoch) < ENET_HOST_BANDWIDTH_THROTTLE_INTERVAL - ThrottleMarginMs;
 	ENetEvent Event;
-	while (!bQuiet && Impl->Host && enet_host_service(Impl->Host, &Event, 0) > 0)
+	while (Impl->Host && enet_host_service(Impl->Host, &Event, 0) > 0)
 	{
 		UNetConnection* Connection = Event.peer ? static_cast<UNetConnection*>(Event.peer->data) : nullptr;
 		switch (Event.type)
@@ -1637,12 +1609,6 @@ void UNetDriver::TickDispatch(float DeltaSeconds)
 		default:
 			break;
 		}
-	}
-	// A peer leaves the free state only through a datagram, which a service handles.
-	if (!bQuiet && Impl->Host && bIsServer)
-	{
-		const ENetHost& Host = *Impl->Host;
-		Impl->bPeersFree = Host.connectedPeers == 0 && std::all_of(Host.peers, Host.peers + Host.peerCount, [](const ENetPeer& Peer) { return Peer.state == ENET_PEER_STATE_DISCONNECTED; });
 	}
 
 	if (Impl->Clock - Impl->LastFaultSummary >= FImpl::FaultSummarySeconds)

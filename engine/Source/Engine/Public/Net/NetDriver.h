@@ -12,7 +12,6 @@
 
 class UGameInstance;
 class UNetDriver;
-struct timespec;
 
 namespace BmNet
 {
@@ -93,11 +92,6 @@ public:
 
 	// Receives and handles what arrived.
 	void TickDispatch(float DeltaSeconds);
-	// Host with no peer in use: sleeps on the port until Until (CLOCK_MONOTONIC). True when Until came
-	// with nothing arrived, which spares the next TickDispatch its receive; false at once while peers
-	// are in use, and false when a datagram or a signal ended the wait early (the caller then sleeps out
-	// the rest as usual).
-	bool WaitForPacket(const timespec& Until);
 	// Host: replicates actors and the server time to every client; both: sends what is queued.
 	void TickFlush(float DeltaSeconds);
 
