@@ -60,9 +60,8 @@ void SleepUntil(std::chrono::steady_clock::time_point Until)
 }
 
 // A server tick visits objects spread all over the heap, and on a virtual machine each page it has not
-// seen lately costs a walk of two page tables. Once the world is built, the heap is asked to live on
-// huge pages, so that a tick needs a few dozen fewer of those walks. Where the kernel won't, nothing
-// changes but the time.
+// seen lately costs a walk of two page tables. Once the world is built the heap is asked onto huge
+// pages, so that a tick needs far fewer of those walks. Where the kernel declines, all runs as before.
 void BackHeapWithHugePages()
 {
 	constexpr uintptr_t HugePage = uintptr_t(2) << 20;
