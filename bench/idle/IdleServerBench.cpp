@@ -485,6 +485,26 @@ void PrintSummary(const std::string& Binary, const std::vector<FRun>& Runs)
 		Median(Wakes) <= GoalWakesPerSecond ? "met" : "NOT met");
 }
 
+// Programs measured together share each round's noise, so their round-by-round differences from the
+// first program say more than the two medians do.
+void PrintPaired(const std::string& First, const std::vector<FRun>& FirstRuns, const std::string& Binary, const std::vector<FRun>& Runs)
+{
+	std::vector<double> Differences;
+	int Lower = 0;
+	for (size_t i = 0; i < Runs.size() && i < FirstRuns.size(); ++i)
+	{
+		if (Runs[i].bOk && FirstRuns[i].bOk)
+		{
+			Differences.push_back(Runs[i].CpuPercent - FirstRuns[i].CpuPercent);
+			Lower += Differences.back() < 0.0 ? 1 : 0;
+		}
+	}
+	if (!Differences.empty())
+	{
+		std::printf("%s minus %s, round by round: %s %% of a core, lower in %d of %zu rounds\n", Binary.c_str(), First.c_str(), Spread(Differences, "%+.3f").c_str(), Lower, Differences.size());
+	}
+}
+
 bool ParseNumber(const char* Arg, const char* Prefix, double& Out)
 {
 	const size_t Length = std::strlen(Prefix);
@@ -575,6 +595,13 @@ int main(int ArgC, char** ArgV)
 	for (const std::string& Binary : Binaries)
 	{
 		PrintSummary(Binary, Runs[Binary]);
+	}
+	if (bTogether)
+	{
+		for (size_t i = 1; i < Binaries.size(); ++i)
+		{
+			PrintPaired(Binaries[0], Runs[Binaries[0]], Binaries[i], Runs[Binaries[i]]);
+		}
 	}
 	return bAllOk ? 0 : 1;
 }
