@@ -17,21 +17,12 @@
 #include "SDLInputTranslator.h"
 
 #include <SDL.h>
-#include <sys/mman.h>
 
 #include <chrono>
-#include <cinttypes>
 #include <cmath>
 #include <csignal>
-#include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <memory>
-#include <string>
-
-#ifndef MADV_COLLAPSE
-#define MADV_COLLAPSE 25
-#endif
 
 DEFINE_LOG_CATEGORY_STATIC(LogInit, Log, All);
 
@@ -56,33 +47,6 @@ void SleepUntil(std::chrono::steady_clock::time_point Until)
 	When.tv_nsec = static_cast<long>(SinceEpoch.count() % 1000000000);
 	while (!GStopRequested && ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &When, nullptr) == EINTR)
 	{
-	}
-}
-
-// A server tick visits objects spread all over the heap, and on a virtual machine each page it has not
-// seen lately costs a walk of two page tables. Once the world is built the heap is asked onto huge
-// pages, so that a tick needs far fewer of those walks. Where the kernel declines, all runs as before.
-void BackHeapWithHugePages()
-{
-	constexpr uintptr_t HugePage = uintptr_t(2) << 20;
-	std::ifstream Maps("/proc/self/maps");
-	for (std::string Line; std::getline(Maps, Line);)
-	{
-		uintptr_t Low = 0;
-		uintptr_t High = 0;
-		if (!Line.ends_with("[heap]") || std::sscanf(Line.c_str(), "%" SCNxPTR "-%" SCNxPTR, &Low, &High) != 2)
-		{
-			continue;
-		}
-		const uintptr_t Start = (Low + HugePage - 1) & ~(HugePage - 1);
-		const uintptr_t End = High & ~(HugePage - 1);
-		if (End <= Start)
-		{
-			continue;
-		}
-		void* Range = reinterpret_cast<void*>(Start);
-		const bool bBacked = ::madvise(Range, End - Start, MADV_HUGEPAGE) == 0 && ::madvise(Range, End - Start, MADV_COLLAPSE) == 0;
-		UE_LOG(LogInit, Log, "%s huge pages for %" PRIuPTR " MB of heap", bBacked ? "Using" : "No", (End - Start) >> 20);
 	}
 }
 
@@ -305,10 +269,6 @@ int FEngineLoop::Run(const char* CommandLine)
 		UE_LOG(LogInit, Error, "Couldn't load the default map: %s", *Error);
 		GameInstance->Shutdown();
 		return 1;
-	}
-	if (Options.bServer)
-	{
-		BackHeapWithHugePages();
 	}
 
 	std::unique_ptr<UCanvas> Canvas;
