@@ -3,10 +3,14 @@
 // joined, and read from /proc over a window: CPU time as a share of one core and wake-ups (context
 // switches) per second, for the whole process and per thread. The server is always ended.
 //
-//   bench_idle [--seconds=20] [--settle=3] [--rounds=1] [--binary=PATH]...
+//   bench_idle [--seconds=20] [--settle=3] [--rounds=1] [--floor] [--together] [--binary=PATH]...
 //
 // Several --binary switches are measured in turn, round after round (old and new alternated on a busy
 // machine), and summed up as medians and ranges. Without one it measures the build's own server.
+// --floor adds, in the same rounds, a bare loop that only sleeps to the next 30 Hz tick: what waking
+// alone costs on this machine, the part of the server's figure no tick work can remove. --together runs
+// the programs of a round at the same time over one window instead of one after another: on a machine
+// busy with other work, they then share its noise, and their difference is what stands out.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -34,17 +38,57 @@ using FClock = std::chrono::steady_clock;
 
 namespace
 {
-// The server being measured, for the signal handler: it never outlives the bench.
-volatile pid_t GServer = 0;
+const std::string FloorName = "floor (bare 30 Hz sleep)";
+
+// The floor's child: says it is ready as the server does, then sleeps from tick to tick as the engine
+// loop does, with no work in between, until it is stopped.
+[[noreturn]] void RunFloor(const std::string& Ready)
+{
+	std::printf("%s\n", Ready.c_str());
+	std::fflush(stdout);
+	constexpr long IntervalNs = 1000000000L / 30;
+	timespec When{};
+	::clock_gettime(CLOCK_MONOTONIC, &When);
+	for (;;)
+	{
+		When.tv_nsec += IntervalNs;
+		if (When.tv_nsec >= 1000000000L)
+		{
+			When.tv_nsec -= 1000000000L;
+			When.tv_sec += 1;
+		}
+		while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &When, nullptr) == EINTR)
+		{
+		}
+	}
+}
+
+// The servers being measured, for the signal handler: they never outlive the bench.
+constexpr size_t MaxTogether = 8;
+volatile pid_t GServers[MaxTogether] = {};
 
 void OnSignal(int Signal)
 {
-	if (GServer > 0)
+	for (const volatile pid_t& Server : GServers)
 	{
-		::kill(GServer, SIGKILL);
+		if (Server > 0)
+		{
+			::kill(Server, SIGKILL);
+		}
 	}
 	::signal(Signal, SIG_DFL);
 	::raise(Signal);
+}
+
+void ForgetServer(pid_t Pid)
+{
+	for (volatile pid_t& Server : GServers)
+	{
+		if (Server == Pid)
+		{
+			Server = 0;
+		}
+	}
 }
 
 // A port free for both UDP (the game) and TCP (the pack share).
@@ -181,32 +225,47 @@ int StopServer(pid_t Pid)
 		const pid_t Done = ::waitpid(Pid, &Status, WNOHANG);
 		if (Done == Pid || Done < 0)
 		{
-			GServer = 0;
+			ForgetServer(Pid);
 			return Done == Pid && WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
 		}
 		std::this_thread::sleep_for(std::chrono::milliseconds(20));
 	}
 	::kill(Pid, SIGKILL);
 	::waitpid(Pid, &Status, 0);
-	GServer = 0;
+	ForgetServer(Pid);
 	return -1;
 }
 
-FRun MeasureOnce(const std::string& Binary, double Settle, double Seconds)
+// One program under measurement: started, sampled over a window, stopped.
+struct FMeasured
 {
+	std::string Binary;
+	fs::path Work;
+	fs::path Log;
+	pid_t Pid = -1;
+	std::map<int, FThreadSample> Before;
+	FClock::time_point Start;
 	FRun Run;
+};
+
+// Starts the program and waits until it serves; false (with the run's problem set) when it does not.
+bool StartProgram(FMeasured& M, size_t Slot)
+{
 	char Template[] = "/tmp/bench_idle.XXXXXX";
 	if (!::mkdtemp(Template))
 	{
-		Run.Problem = "no work folder";
-		return Run;
+		M.Run.Problem = "no work folder";
+		return false;
 	}
-	const fs::path Work = Template;
-	const fs::path Log = Work / "server.log";
+	M.Work = Template;
+	M.Log = M.Work / "server.log";
 	const int Port = FreePort();
-	const std::vector<std::string> Args = {Binary, "-server", "-port=" + std::to_string(Port), std::string("-RpgPack=") + IDLE_BENCH_SAMPLE_PACK, "-SavedDir=" + (Work / "saved").string()};
+	const std::vector<std::string> Args = {M.Binary, "-server", "-port=" + std::to_string(Port), std::string("-RpgPack=") + IDLE_BENCH_SAMPLE_PACK, "-SavedDir=" + (M.Work / "saved").string()};
+	const std::string Ready = "Serving the pack to joining players on TCP port " + std::to_string(Port);
 
 	const pid_t Parent = ::getpid();
+	// Nothing buffered may be written twice, once by the floor's child.
+	std::fflush(stdout);
 	const pid_t Pid = ::fork();
 	if (Pid == 0)
 	{
@@ -216,7 +275,7 @@ FRun MeasureOnce(const std::string& Binary, double Settle, double Seconds)
 		{
 			::_exit(127);
 		}
-		const int Out = ::open(Log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+		const int Out = ::open(M.Log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 		::dup2(Out, 1);
 		::dup2(Out, 2);
 		// A binary copied out of its tree finds the project folder from the working directory.
@@ -224,48 +283,63 @@ FRun MeasureOnce(const std::string& Binary, double Settle, double Seconds)
 		{
 			::_exit(127);
 		}
+		if (M.Binary == FloorName)
+		{
+			// SIGINT ends it with a clean exit, as it ends the server.
+			::signal(SIGINT, [](int) { ::_exit(0); });
+			RunFloor(Ready);
+		}
 		std::vector<char*> Argv;
 		for (const std::string& Arg : Args)
 		{
 			Argv.push_back(const_cast<char*>(Arg.c_str()));
 		}
 		Argv.push_back(nullptr);
-		::execv(Binary.c_str(), Argv.data());
+		::execv(M.Binary.c_str(), Argv.data());
 		::_exit(127);
 	}
 	if (Pid < 0)
 	{
-		Run.Problem = "fork failed";
-		fs::remove_all(Work);
-		return Run;
+		M.Run.Problem = "fork failed";
+		fs::remove_all(M.Work);
+		return false;
 	}
-	GServer = Pid;
-	const std::string Ready = "Serving the pack to joining players on TCP port " + std::to_string(Port);
-	if (!WaitForLine(Log, Ready, Pid, 60.0))
+	M.Pid = Pid;
+	GServers[Slot] = Pid;
+	if (!WaitForLine(M.Log, Ready, Pid, 60.0))
 	{
-		Run.Problem = "the server did not come up; its log:\n" + ReadText(Log);
+		M.Run.Problem = "the server did not come up; its log:\n" + ReadText(M.Log);
 		StopServer(Pid);
-		fs::remove_all(Work);
-		return Run;
+		fs::remove_all(M.Work);
+		M.Pid = -1;
+		return false;
 	}
-	std::this_thread::sleep_for(std::chrono::duration<double>(Settle));
+	return true;
+}
 
-	const std::map<int, FThreadSample> Before = SampleThreads(Pid);
-	const auto Start = FClock::now();
-	std::this_thread::sleep_for(std::chrono::duration<double>(Seconds));
-	const std::map<int, FThreadSample> After = SampleThreads(Pid);
-	const double Elapsed = std::chrono::duration<double>(FClock::now() - Start).count();
-	const bool bAlive = ::waitpid(Pid, nullptr, WNOHANG) == 0;
+void BeginWindow(FMeasured& M)
+{
+	M.Before = SampleThreads(M.Pid);
+	M.Start = FClock::now();
+}
 
+// Ends the window, stops the program and sums up its threads.
+void EndWindow(FMeasured& M)
+{
+	const std::map<int, FThreadSample> After = SampleThreads(M.Pid);
+	const double Elapsed = std::chrono::duration<double>(FClock::now() - M.Start).count();
+	const bool bAlive = ::waitpid(M.Pid, nullptr, WNOHANG) == 0;
+
+	FRun& Run = M.Run;
 	const double TicksPerSecond = static_cast<double>(::sysconf(_SC_CLK_TCK));
-	const std::string ProgramName = After.count(Pid) ? After.at(Pid).Name : std::string();
+	const std::string ProgramName = After.count(M.Pid) ? After.at(M.Pid).Name : std::string();
 	for (const auto& [Tid, Now] : After)
 	{
-		const auto Found = Before.find(Tid);
-		const FThreadSample Then = Found != Before.end() ? Found->second : FThreadSample{};
+		const auto Found = M.Before.find(Tid);
+		const FThreadSample Then = Found != M.Before.end() ? Found->second : FThreadSample{};
 		const double Cpu = static_cast<double>(Now.CpuNs - Then.CpuNs) / 1e9 / Elapsed * 100.0;
 		const double Wakes = static_cast<double>(Now.Switches - Then.Switches) / Elapsed;
-		FGroup& Group = Run.Groups[Tid == Pid ? "main" : Now.Name == ProgramName ? "(unnamed)" : Now.Name];
+		FGroup& Group = Run.Groups[Tid == M.Pid ? "main" : Now.Name == ProgramName ? "(unnamed)" : Now.Name];
 		Group.Threads += 1;
 		Group.CpuPercent += Cpu;
 		Group.WakesPerSecond += Wakes;
@@ -273,18 +347,62 @@ FRun MeasureOnce(const std::string& Binary, double Settle, double Seconds)
 		Run.WakesPerSecond += Wakes;
 		Run.TickCpuPercent += static_cast<double>(Now.Ticks - Then.Ticks) / TicksPerSecond / Elapsed * 100.0;
 	}
-	const int ExitCode = StopServer(Pid);
+	const int ExitCode = StopServer(M.Pid);
 	if (!bAlive)
 	{
-		Run.Problem = "the server ended while it was measured; its log:\n" + ReadText(Log);
+		Run.Problem = "the server ended while it was measured; its log:\n" + ReadText(M.Log);
 	}
 	else if (ExitCode != 0)
 	{
 		Run.Problem = "the server's exit code was " + std::to_string(ExitCode) + " after SIGINT";
 	}
 	Run.bOk = Run.Problem.empty();
-	fs::remove_all(Work);
-	return Run;
+	fs::remove_all(M.Work);
+}
+
+// One round: every program in turn, or all of them at once over one window (--together), so that
+// they share whatever else the machine is doing at the time.
+std::vector<FRun> MeasureRound(const std::vector<std::string>& Binaries, double Settle, double Seconds, bool bTogether)
+{
+	std::vector<FMeasured> All(Binaries.size());
+	auto Measure = [&](size_t First, size_t Last) {
+		std::vector<size_t> Running;
+		for (size_t i = First; i < Last; ++i)
+		{
+			All[i].Binary = Binaries[i];
+			if (StartProgram(All[i], i - First))
+			{
+				Running.push_back(i);
+			}
+		}
+		std::this_thread::sleep_for(std::chrono::duration<double>(Settle));
+		for (size_t i : Running)
+		{
+			BeginWindow(All[i]);
+		}
+		std::this_thread::sleep_for(std::chrono::duration<double>(Seconds));
+		for (size_t i : Running)
+		{
+			EndWindow(All[i]);
+		}
+	};
+	if (bTogether)
+	{
+		Measure(0, All.size());
+	}
+	else
+	{
+		for (size_t i = 0; i < All.size(); ++i)
+		{
+			Measure(i, i + 1);
+		}
+	}
+	std::vector<FRun> Runs;
+	for (FMeasured& M : All)
+	{
+		Runs.push_back(std::move(M.Run));
+	}
+	return Runs;
 }
 
 double Median(std::vector<double> Values)
@@ -367,6 +485,26 @@ void PrintSummary(const std::string& Binary, const std::vector<FRun>& Runs)
 		Median(Wakes) <= GoalWakesPerSecond ? "met" : "NOT met");
 }
 
+// Programs measured together share each round's noise, so their round-by-round differences from the
+// first program say more than the two medians do.
+void PrintPaired(const std::string& First, const std::vector<FRun>& FirstRuns, const std::string& Binary, const std::vector<FRun>& Runs)
+{
+	std::vector<double> Differences;
+	int Lower = 0;
+	for (size_t i = 0; i < Runs.size() && i < FirstRuns.size(); ++i)
+	{
+		if (Runs[i].bOk && FirstRuns[i].bOk)
+		{
+			Differences.push_back(Runs[i].CpuPercent - FirstRuns[i].CpuPercent);
+			Lower += Differences.back() < 0.0 ? 1 : 0;
+		}
+	}
+	if (!Differences.empty())
+	{
+		std::printf("%s minus %s, round by round: %s %% of a core, lower in %d of %zu rounds\n", Binary.c_str(), First.c_str(), Spread(Differences, "%+.3f").c_str(), Lower, Differences.size());
+	}
+}
+
 bool ParseNumber(const char* Arg, const char* Prefix, double& Out)
 {
 	const size_t Length = std::strlen(Prefix);
@@ -386,6 +524,8 @@ int main(int ArgC, char** ArgV)
 	double Settle = 3.0;
 	double Rounds = 1.0;
 	std::vector<std::string> Binaries;
+	bool bFloor = false;
+	bool bTogether = false;
 	for (int i = 1; i < ArgC; ++i)
 	{
 		const char* Arg = ArgV[i];
@@ -393,9 +533,17 @@ int main(int ArgC, char** ArgV)
 		{
 			Binaries.emplace_back(Arg + 9);
 		}
+		else if (std::strcmp(Arg, "--floor") == 0)
+		{
+			bFloor = true;
+		}
+		else if (std::strcmp(Arg, "--together") == 0)
+		{
+			bTogether = true;
+		}
 		else if (!ParseNumber(Arg, "--seconds=", Seconds) && !ParseNumber(Arg, "--settle=", Settle) && !ParseNumber(Arg, "--rounds=", Rounds))
 		{
-			std::fprintf(stderr, "usage: bench_idle [--seconds=20] [--settle=3] [--rounds=1] [--binary=PATH]...\n");
+			std::fprintf(stderr, "usage: bench_idle [--seconds=20] [--settle=3] [--rounds=1] [--floor] [--together] [--binary=PATH]...\n");
 			return 2;
 		}
 	}
@@ -416,6 +564,15 @@ int main(int ArgC, char** ArgV)
 			return 2;
 		}
 	}
+	if (bFloor)
+	{
+		Binaries.push_back(FloorName);
+	}
+	if (bTogether && Binaries.size() > MaxTogether)
+	{
+		std::fprintf(stderr, "bench_idle: at most %zu programs run together\n", MaxTogether);
+		return 2;
+	}
 	::signal(SIGINT, OnSignal);
 	::signal(SIGTERM, OnSignal);
 	::signal(SIGHUP, OnSignal);
@@ -426,18 +583,25 @@ int main(int ArgC, char** ArgV)
 	bool bAllOk = true;
 	for (int Round = 1; Round <= RoundCount; ++Round)
 	{
-		for (const std::string& Binary : Binaries)
+		std::vector<FRun> RoundRuns = MeasureRound(Binaries, Settle, Seconds, bTogether);
+		for (size_t i = 0; i < Binaries.size(); ++i)
 		{
-			FRun Run = MeasureOnce(Binary, Settle, Seconds);
-			PrintRun(Binary, Round, RoundCount, Run);
-			bAllOk = bAllOk && Run.bOk;
-			Runs[Binary].push_back(std::move(Run));
+			PrintRun(Binaries[i], Round, RoundCount, RoundRuns[i]);
+			bAllOk = bAllOk && RoundRuns[i].bOk;
+			Runs[Binaries[i]].push_back(std::move(RoundRuns[i]));
 		}
 	}
 	std::printf("\n");
 	for (const std::string& Binary : Binaries)
 	{
 		PrintSummary(Binary, Runs[Binary]);
+	}
+	if (bTogether)
+	{
+		for (size_t i = 1; i < Binaries.size(); ++i)
+		{
+			PrintPaired(Binaries[0], Runs[Binaries[0]], Binaries[i], Runs[Binaries[i]]);
+		}
 	}
 	return bAllOk ? 0 : 1;
 }

@@ -114,6 +114,24 @@ TEST(AudioBackendTest, SwitchesChooseTheNullBackend)
 	EXPECT_EQ(Copy.Device().GetBackend(), EAudioBackend::Null);
 }
 
+TEST(AudioBackendTest, ADedicatedServerHasNoDeviceAndPlaysNothing)
+{
+	FCommandLine::Set("-server");
+	std::unique_ptr<UGameInstance> GameInstance(NewObject<UGameInstance>());
+	GameInstance->SetDedicatedServer(true);
+	GameInstance->Init();
+	std::unique_ptr<UWorld> World(UWorld::CreateWorld(GameInstance.get(), NM_DedicatedServer));
+	UAudioDeviceSubsystem* Audio = GameInstance->GetSubsystem<UAudioDeviceSubsystem>();
+	ASSERT_NE(Audio, nullptr);
+	EXPECT_EQ(Audio->GetAudioDevice(), nullptr);
+	USoundWaveProcedural* Wave = NewObject<USoundWaveProcedural>(World.get());
+	Wave->SetSampleRate(1000);
+	EXPECT_EQ(UGameplayStatics::SpawnSound2D(World.get(), Wave), nullptr);
+	Audio->Tick(1.0f / 30.0f);
+	World.reset();
+	GameInstance->Shutdown();
+}
+
 TEST(AudioBackendTest, NoOpenALDeviceFallsBackToNullWithAWarning)
 {
 	// No driver of that name exists, so OpenAL opens no device (as on a machine without sound).

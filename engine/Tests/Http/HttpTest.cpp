@@ -315,6 +315,30 @@ TEST_F(HttpTest, AHandlerMayAnswerOnALaterFrame)
 	EXPECT_EQ(Got.Response->GetContentAsString().ToStdString(), "late");
 }
 
+TEST_F(HttpTest, ARequestThatCameBeforeTheStartIsHandledOnceTheListenersStart)
+{
+	TSharedPtr<IHttpRouter> Router = BindRouter();
+	ASSERT_TRUE(Router);
+	int32 Calls = 0;
+	Router->BindRoute(FHttpPath("/early"), EHttpServerRequestVerbs::VERB_GET, [&Calls](const FHttpServerRequest&, const FHttpResultCallback& Done) {
+		++Calls;
+		Done(FHttpServerResponse::Create(FString("early"), FString("text/plain")));
+		return true;
+	});
+	FCompletion Got;
+	TSharedRef<IHttpRequest> Request = Get(Url("/early"), Got, 5.0f);
+	Request->ProcessRequest();
+	// Frames pass while it waits in the router's queue: nothing is handed over before the start.
+	PumpFor(0.3);
+	EXPECT_EQ(Calls, 0);
+	FHttpServerModule::Get().StartAllListeners();
+	ASSERT_TRUE(PumpUntil([&Got] { return Got.Calls > 0; }));
+	EXPECT_EQ(Calls, 1);
+	ASSERT_TRUE(Got.Response);
+	EXPECT_EQ(Got.Response->GetResponseCode(), 200);
+	EXPECT_EQ(Got.Response->GetContentAsString().ToStdString(), "early");
+}
+
 TEST_F(HttpTest, ARefusedConnectionCompletesNotConnected)
 {
 	// Bound but not listening: a connection to it is refused.

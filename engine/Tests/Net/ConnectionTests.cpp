@@ -370,3 +370,27 @@ TEST(NetConnectionTest, APeerThatKeepsFailingIsLoggedOnceThenCounted)
 		EXPECT_TRUE(After[1].Text.Contains("29 more faults")) << *After[1].Text;
 	}
 }
+
+TEST(NetConnectionTest, AnIdleHostHearsAPeerKnockAgainOnceTheLastOneLeft)
+{
+	const int32 Port = FreePort();
+	FNetCopy Host;
+	ASSERT_TRUE(Host.Host(Port));
+	UNetDriver* Driver = Host.World()->GetNetDriver();
+	// Frames with nobody there, then a knock, twice: the second comes once the host is idle again.
+	for (int32 Knock = 0; Knock < 2; ++Knock)
+	{
+		PumpFrames({&Host}, 5);
+		FRawPeers Peer(1, "127.0.0.3");
+		Peer.Connect(Port, 1);
+		ASSERT_TRUE(Pump({&Host}, [&] {
+			Peer.Service();
+			return Peer.NumConnected() == 1 && Driver->ClientConnections.Num() == 1;
+		})) << Knock;
+		enet_peer_disconnect(Peer.Peers[0], 0);
+		ASSERT_TRUE(Pump({&Host}, [&] {
+			Peer.Service();
+			return Driver->ClientConnections.IsEmpty() && Peer.NumConnected() == 0;
+		})) << Knock;
+	}
+}

@@ -12,8 +12,12 @@ void UAudioDeviceSubsystem::Initialize(FSubsystemCollectionBase& Collection)
 {
 	Super::Initialize(Collection);
 	const UGameInstance* GameInstance = GetGameInstance();
-	const bool bDedicated = GameInstance && GameInstance->IsDedicatedServerInstance();
-	Device = FAudioDevice::Create(FAudioDevice::ChooseBackend(FCommandLine::Get(), bDedicated));
+	// A dedicated server has no ears: it plays nothing, so it keeps no device to pump every tick.
+	if (GameInstance && GameInstance->IsDedicatedServerInstance())
+	{
+		return;
+	}
+	Device = FAudioDevice::Create(FAudioDevice::ChooseBackend(FCommandLine::Get(), false));
 }
 
 void UAudioDeviceSubsystem::Deinitialize()

@@ -17,7 +17,7 @@ public:
 	// Moves the listener to the first local player's view, then advances the device by a frame.
 	void Tick(float DeltaSeconds);
 
-	// Null before Initialize and after Deinitialize.
+	// Null before Initialize and after Deinitialize, and always on a dedicated server.
 	FAudioDevice* GetAudioDevice() const { return Device.get(); }
 	// The device of the copy the object belongs to (through its world's game instance), or null.
 	static UAudioDeviceSubsystem* Get(const UObject* WorldContextObject);

@@ -512,6 +512,11 @@ void FHttpModule::Shutdown()
 
 void FHttpModule::Tick()
 {
+	if (Impl->InFlight.empty() && Impl->Workers.empty())
+	{
+		FHttpServerModule::Get().ProcessRequests();
+		return;
+	}
 	struct FReady
 	{
 		FImpl::FInFlight Entry;

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -730,6 +731,8 @@ struct FRequestQueue
 	std::condition_variable Answered;
 	std::deque<std::shared_ptr<FPendingRequest>> Waiting;
 	bool bStopping = false;
+	// Raised after a request joins any router's queue: most frames the game thread looks only at it.
+	std::shared_ptr<std::atomic<bool>> Arrived;
 };
 
 void Answer(const std::shared_ptr<FRequestQueue>& Queue, const std::shared_ptr<FPendingRequest>& Pending, TUniquePtr<FHttpServerResponse>&& Response)
@@ -794,11 +797,12 @@ struct FHttpRouteHandleInternal
 class FHttpRouterImpl final : public IHttpRouter
 {
 public:
-	explicit FHttpRouterImpl(uint32 InPort)
+	FHttpRouterImpl(uint32 InPort, std::shared_ptr<std::atomic<bool>> Arrived)
 		: Port(InPort)
 		, Queue(std::make_shared<FRequestQueue>())
 		, Hub([this](FConnection& Connection) { return ServeOne(Connection); })
 	{
+		Queue->Arrived = std::move(Arrived);
 	}
 	~FHttpRouterImpl() override { Stop(); }
 
@@ -986,6 +990,7 @@ private:
 		if (!Q->bStopping)
 		{
 			Q->Waiting.push_back(Pending);
+			Q->Arrived->store(true);
 			Q->Answered.wait_for(Lock, GameThreadWait, [&] { return Pending->bDone || Q->bStopping; });
 		}
 		if (!Pending->bDone)
@@ -1049,6 +1054,7 @@ private:
 struct FHttpServerModule::FImpl
 {
 	std::map<uint32, std::shared_ptr<FHttpRouterImpl>> Routers;
+	std::shared_ptr<std::atomic<bool>> Arrived = std::make_shared<std::atomic<bool>>(false);
 };
 
 FHttpServerModule& FHttpServerModule::Get()
@@ -1079,7 +1085,7 @@ TSharedPtr<IHttpRouter> FHttpServerModule::GetHttpRouter(uint32 Port, bool bFail
 	{
 		return TSharedPtr<IHttpRouter>(std::shared_ptr<IHttpRouter>(Found->second));
 	}
-	auto Router = std::make_shared<FHttpRouterImpl>(Port);
+	auto Router = std::make_shared<FHttpRouterImpl>(Port, Impl->Arrived);
 	if (!Router->Bind())
 	{
 		UE_LOG(LogHttpServer, Warning, "Couldn't bind the HTTP server to TCP port %u (in use, or not allowed)", Port);
@@ -1099,6 +1105,8 @@ void FHttpServerModule::StartAllListeners()
 			UE_LOG(LogHttpServer, Log, "HTTP server listening on TCP port %u", Port);
 		}
 	}
+	// Requests that came before the start are handed over now.
+	Impl->Arrived->store(true);
 }
 
 void FHttpServerModule::StopAllListeners()
@@ -1114,8 +1122,8 @@ void FHttpServerModule::StopAllListeners()
 
 void FHttpServerModule::ProcessRequests()
 {
-	// Most frames no request waits: then nothing is copied or allocated.
-	if (std::none_of(Impl->Routers.begin(), Impl->Routers.end(), [](const auto& Entry) { return Entry.second->HasWaitingRequests(); }))
+	// Most frames no request waits: then nothing is copied or allocated, and no router is looked at.
+	if (!Impl->Arrived->exchange(false) || std::none_of(Impl->Routers.begin(), Impl->Routers.end(), [](const auto& Entry) { return Entry.second->HasWaitingRequests(); }))
 	{
 		return;
 	}

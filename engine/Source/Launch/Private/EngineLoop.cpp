@@ -312,7 +312,12 @@ int FEngineLoop::Run(const char* CommandLine)
 	int ExitCode = 0;
 	// A window's buffer swap waits for the display, which paces the frames by itself.
 	bool bPacedByDisplay = Renderer && !Renderer->IsNullRHI();
+	// A copy without a sound device (a dedicated server) has no sound to pump.
 	UAudioDeviceSubsystem* Audio = GameInstance->GetSubsystem<UAudioDeviceSubsystem>();
+	if (Audio && !Audio->GetAudioDevice())
+	{
+		Audio = nullptr;
+	}
 
 	using FClock = std::chrono::steady_clock;
 	const auto Interval = std::chrono::duration_cast<FClock::duration>(std::chrono::duration<double>(GetFrameInterval(Options)));

@@ -12,7 +12,11 @@
 #include "Net/UnrealNetwork.h"
 
 #include <enet/enet.h>
+#include <enet/time.h>
+#include <sys/socket.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <map>
@@ -451,6 +455,8 @@ void UNetConnection::SendRawPacket(const TArray<uint8>& Bytes, bool bReliable)
 struct UNetDriver::FImpl
 {
 	ENetHost* Host = nullptr;
+	// Host: no peer was in use after the last service of the transport.
+	bool bPeersFree = false;
 	// Ids of actors: the host hands them out; a client learns them.
 	std::unordered_map<uint32, TWeakObjectPtr<AActor>> Actors;
 	std::unordered_map<const AActor*, uint32> Ids;
@@ -1521,8 +1527,16 @@ void UNetDriver::TickDispatch(float DeltaSeconds)
 		return;
 	}
 	Impl->Clock += FMath::Max(0.0, static_cast<double>(DeltaSeconds));
+	// With every peer free, no event queued and no datagram waiting (one peek, in place of the receive
+	// the service would make), a service would only do the host's once-a-second bandwidth bookkeeping:
+	// it is skipped unless that falls due within a few ticks.
+	constexpr enet_uint32 ThrottleMarginMs = 100;
+	uint8 Peeked = 0;
+	const bool bQuiet = Impl->bPeersFree && enet_list_empty(&Impl->Host->dispatchQueue) &&
+		ENET_TIME_DIFFERENCE(enet_time_get(), Impl->Host->bandwidthThrottleEpoch) < ENET_HOST_BANDWIDTH_THROTTLE_INTERVAL - ThrottleMarginMs &&
+		::recv(Impl->Host->socket, &Peeked, sizeof(Peeked), MSG_PEEK | MSG_DONTWAIT) < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
 	ENetEvent Event;
-	while (Impl->Host && enet_host_service(Impl->Host, &Event, 0) > 0)
+	while (!bQuiet && Impl->Host && enet_host_service(Impl->Host, &Event, 0) > 0)
 	{
 		UNetConnection* Connection = Event.peer ? static_cast<UNetConnection*>(Event.peer->data) : nullptr;
 		switch (Event.type)
@@ -1609,6 +1623,12 @@ void UNetDriver::TickDispatch(float DeltaSeconds)
 		default:
 			break;
 		}
+	}
+	// A peer leaves the free state only through a datagram, which a service handles.
+	if (!bQuiet && Impl->Host && bIsServer)
+	{
+		const ENetHost& Host = *Impl->Host;
+		Impl->bPeersFree = Host.connectedPeers == 0 && std::all_of(Host.peers, Host.peers + Host.peerCount, [](const ENetPeer& Peer) { return Peer.state == ENET_PEER_STATE_DISCONNECTED; });
 	}
 
 	if (Impl->Clock - Impl->LastFaultSummary >= FImpl::FaultSummarySeconds)
