@@ -281,6 +281,10 @@ bool SendBytes(ENetPeer* Peer, const std::vector<uint8>& Bytes, bool bReliable)
 	if (UNetConnection* Connection = static_cast<UNetConnection*>(Peer->data))
 	{
 		Connection->GetState().BytesSent += Bytes.size();
+		if (Connection->OnPacketSent)
+		{
+			Connection->OnPacketSent(TArray<uint8>(Bytes.data(), static_cast<int32>(Bytes.size())), bReliable);
+		}
 	}
 	return true;
 }
