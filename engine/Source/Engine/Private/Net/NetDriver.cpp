@@ -216,19 +216,20 @@ struct UNetConnection::FState
 		TArray<std::shared_ptr<void>> Values;
 	};
 	// What this connection was last sent of one actor.
+	// What every frame reads comes first, so that it is at hand in a line or two.
 	struct FActorChannel
 	{
-		TWeakObjectPtr<AActor> Actor;
-		FRepHeader Header;
 		bool bHeaderSent = false;
 		bool bInitial = true;
-		TArray<FSubobjectShadow> Subobjects;
 		// After the last comparison every property this connection may be sent shared the frame's value
 		// object; then, until the actor's values change again, there is nothing to compare.
 		bool bSynced = false;
-		uint64 SyncedAt = 0;
 		bool bSyncedOwner = false;
 		uint8 SyncedRole = 0;
+		uint64 SyncedAt = 0;
+		FRepHeader Header;
+		TWeakObjectPtr<AActor> Actor;
+		TArray<FSubobjectShadow> Subobjects;
 		// The owner's own pawn: where the owner has it, as far as the host knows.
 		bool bClientKnown = false;
 		bool bForceMovement = false;
@@ -577,6 +578,11 @@ struct UNetDriver::FImpl
 		FRepHeader Header;
 		FSharedActor* Shared = nullptr;
 		int32 Index = 0;
+		// Where in HeaderUpdates this frame's update with only the header, as a simulated proxy hears it,
+		// was written (built for the first connection that needs it), or -1.
+		int64 HeaderUpdateAt = -1;
+		uint32 HeaderUpdatePayload = 0;
+		uint32 HeaderUpdateNum = 0;
 	};
 	// This frame's replicated actors in spawn order, and writers kept to spare allocations.
 	TArray<FActorFrame> Frames;
@@ -585,6 +591,7 @@ struct UNetDriver::FImpl
 	FNetWriter PropertiesScratch;
 	FNetWriter ValuesScratch;
 	FNetWriter PayloadScratch;
+	FNetWriter HeaderUpdates;
 
 	void TakeValues(AActor& Actor, FSharedActor& Into)
 	{
@@ -1961,6 +1968,7 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 			Frame.Shared->SeenFrame = Impl->FlushFrame;
 			Impl->TakeValues(*Actor, *Frame.Shared);
 		}
+		Impl->HeaderUpdates.Reset();
 		const double ServerTime = World->GetTimeSeconds();
 		FNetWriter& Properties = Impl->PropertiesScratch;
 		FNetWriter& Values = Impl->ValuesScratch;
@@ -1975,12 +1983,15 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 			}
 			TArray<std::vector<uint8>> Packets;
 			FNetWriter Packet;
-			auto Append = [&](EMessage Type, const FNetWriter& Message) {
-				if (Packet.Num() + Message.Num() > PacketSplitBytes && Packet.Num() > 0)
+			auto StartPacketFor = [&](size_t PayloadNum) {
+				if (Packet.Num() + PayloadNum > PacketSplitBytes && Packet.Num() > 0)
 				{
 					Packets.Add(std::move(Packet.GetBuffer()));
 					Packet = FNetWriter();
 				}
+			};
+			auto Append = [&](EMessage Type, const FNetWriter& Message) {
+				StartPacketFor(Message.Num());
 				AppendMessage(Packet, Type, Message);
 			};
 			auto IsRelevant = [&](AActor* Actor, UNetConnection* OwningConnection) {
@@ -2013,7 +2024,7 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 				bool bGone = false;
 				if (Frame)
 				{
-					bGone = !IsRelevant(Frame->Actor, Frame->OwningConnection);
+					bGone = !(Frame->bRelevantToAll || Frame->OwningConnection == Connection);
 				}
 				else
 				{
@@ -2049,7 +2060,7 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 			for (const FImpl::FActorFrame& Frame : Frames)
 			{
 				AActor* Actor = Frame.Actor;
-				if (ChannelOfFrame[Frame.Index] || !IsRelevant(Actor, Frame.OwningConnection))
+				if (ChannelOfFrame[Frame.Index] || !(Frame.bRelevantToAll || Frame.OwningConnection == Connection))
 				{
 					continue;
 				}
@@ -2083,8 +2094,44 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 				{
 					continue;
 				}
+				constexpr int32 Ahead = 4;
+				if (Frame.Index + Ahead < Frames.Num() && ChannelOfFrame[Frame.Index + Ahead])
+				{
+					// Channels live apart from each other; their first lines are fetched a few actors early.
+					const char* Next = reinterpret_cast<const char*>(ChannelOfFrame[Frame.Index + Ahead]);
+					__builtin_prefetch(Next);
+					__builtin_prefetch(Next + 64);
+				}
 				UNetConnection::FState::FActorChannel& Channel = *ChannelOfFrame[Frame.Index];
 				const bool bOwner = Frame.OwningConnection == Connection;
+				FImpl::FSharedActor& SharedActor = *Frame.Shared;
+				if (RoleFor(Frame) == ROLE_SimulatedProxy && Channel.bSynced && !Channel.bInitial && SharedActor.ChangedAt <= Channel.SyncedAt && Channel.bSyncedOwner == bOwner && Channel.SyncedRole == ROLE_SimulatedProxy)
+				{
+					// Nothing but the header can have changed, and every connection in this state is sent
+					// the same bytes for it.
+					if (Channel.bHeaderSent && Frame.Header == Channel.Header)
+					{
+						continue;
+					}
+					FImpl::FActorFrame& Built = Frames[Frame.Index];
+					if (Built.HeaderUpdateAt < 0)
+					{
+						Payload.Reset();
+						NetWrite(Payload, Id);
+						NetWrite(Payload, true);
+						Frame.Header.Write(Payload);
+						Payload.WriteVarUInt(0);
+						Built.HeaderUpdateAt = static_cast<int64>(Impl->HeaderUpdates.Num());
+						Built.HeaderUpdatePayload = static_cast<uint32>(Payload.Num());
+						AppendMessage(Impl->HeaderUpdates, EMessage::Update, Payload);
+						Built.HeaderUpdateNum = static_cast<uint32>(Impl->HeaderUpdates.Num() - static_cast<size_t>(Built.HeaderUpdateAt));
+					}
+					StartPacketFor(Built.HeaderUpdatePayload);
+					Packet.WriteBytes(Impl->HeaderUpdates.GetBuffer().data() + Built.HeaderUpdateAt, Built.HeaderUpdateNum);
+					Channel.Header = Frame.Header;
+					Channel.bHeaderSent = true;
+					continue;
+				}
 				FRepHeader Header = Frame.Header;
 				Header.Role = static_cast<uint8>(RoleFor(Frame));
 				bool bForceHeader = false;
@@ -2113,7 +2160,6 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 
 				Properties.Reset();
 				int32 SubobjectsWritten = 0;
-				FImpl::FSharedActor& SharedActor = *Frame.Shared;
 				const bool bUnchanged = Channel.bSynced && !Channel.bInitial && SharedActor.ChangedAt <= Channel.SyncedAt && Channel.bSyncedOwner == bOwner && Channel.SyncedRole == Header.Role;
 				bool bSynced = SharedActor.bUniqueNames;
 				for (FImpl::FSharedSubobject& Sub : SharedActor.Subobjects)
