@@ -17,6 +17,8 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <type_traits>
+#include <typeindex>
 #include <unordered_map>
 
 DEFINE_LOG_CATEGORY_STATIC(LogNetDriver, Log, All);
@@ -186,6 +188,49 @@ bool IsOfClassNamed(const UObject& Object, FName ClassName)
 	return false;
 }
 
+// Values of plain types (numbers, flags, vectors), which the frame's comparison keeps in place beside
+// its value objects: one block to read per object instead of a pointer to follow per property. They
+// compare with the type's own ==, as the property's access does.
+struct FPlainType
+{
+	size_t Size = 0;
+	bool (*Equal)(const void*, const void*) = nullptr;
+};
+
+template <typename T>
+FPlainType MakePlainType()
+{
+	static_assert(std::is_trivially_copyable_v<T> && alignof(T) <= alignof(uint64));
+	return FPlainType{sizeof(T), [](const void* A, const void* B) { return *static_cast<const T*>(A) == *static_cast<const T*>(B); }};
+}
+
+const FPlainType* FindPlainType(std::type_index Type)
+{
+	static const std::pair<std::type_index, FPlainType> Types[] = {
+		{typeid(bool), MakePlainType<bool>()},
+		{typeid(int8), MakePlainType<int8>()},
+		{typeid(uint8), MakePlainType<uint8>()},
+		{typeid(int16), MakePlainType<int16>()},
+		{typeid(uint16), MakePlainType<uint16>()},
+		{typeid(int32), MakePlainType<int32>()},
+		{typeid(uint32), MakePlainType<uint32>()},
+		{typeid(int64), MakePlainType<int64>()},
+		{typeid(uint64), MakePlainType<uint64>()},
+		{typeid(float), MakePlainType<float>()},
+		{typeid(double), MakePlainType<double>()},
+		{typeid(FVector), MakePlainType<FVector>()},
+		{typeid(FRotator), MakePlainType<FRotator>()},
+	};
+	for (const auto& [Known, Plain] : Types)
+	{
+		if (Known == Type)
+		{
+			return &Plain;
+		}
+	}
+	return nullptr;
+}
+
 struct FPendingNotify
 {
 	TWeakObjectPtr<UObject> Object;
@@ -219,6 +264,8 @@ struct UNetConnection::FState
 	// What every frame reads comes first, so that it is at hand in a line or two.
 	struct FActorChannel
 	{
+		// The driver's slot of the actor's shared values when the channel opened (see FImpl::Slots).
+		int32 Slot = -1;
 		bool bHeaderSent = false;
 		bool bInitial = true;
 		// After the last comparison every property this connection may be sent shared the frame's value
@@ -236,8 +283,6 @@ struct UNetConnection::FState
 		FVector ClientKnownLocation;
 		double MoveBudget = -1.0;
 		double LastMoveTime = 0.0;
-		// The driver's slot of the actor's shared values when the channel opened (see FImpl::Slots).
-		int32 Slot = -1;
 	};
 	std::unordered_map<uint32, FActorChannel> Channels;
 	// The same channels by the driver's slot of their actor's shared values, with the id each is for.
@@ -497,6 +542,50 @@ struct UNetDriver::FImpl
 		TArray<std::shared_ptr<void>> Values;
 		// The frame each value was copied from the object.
 		TArray<uint64> TakenAt;
+		// Beside each plain value object, the same value in PlainBytes at its offset.
+		struct FPlain
+		{
+			const FPlainType* Type = nullptr;
+			size_t At = 0;
+		};
+		TArray<FPlain> Plain;
+		std::vector<uint64> PlainBytes;
+
+		void Init(const TArray<FLifetimeProperty>& InProps)
+		{
+			Props = &InProps;
+			size_t Words = 0;
+			for (const FLifetimeProperty& Property : InProps)
+			{
+				Serializers.Add(FindNetValueSerializer(Property.Access.Type));
+				FPlain& Entry = Plain.AddDefaulted_GetRef();
+				Entry.Type = FindPlainType(Property.Access.Type);
+				Entry.At = Words;
+				Words += Entry.Type ? (Entry.Type->Size + sizeof(uint64) - 1) / sizeof(uint64) : 0;
+			}
+			PlainBytes.assign(Words, 0);
+			Addresses.SetNum(InProps.Num());
+			Values.SetNum(InProps.Num());
+			TakenAt.SetNum(InProps.Num());
+		}
+		bool IsUnchanged(int32 i, const FLifetimeProperty& Property, const void* Address) const
+		{
+			if (!Values[i])
+			{
+				return false;
+			}
+			const FPlain& Entry = Plain[i];
+			return Entry.Type ? Entry.Type->Equal(&PlainBytes[Entry.At], Address) : Property.Access.Identical(Values[i].get(), Address);
+		}
+		void Take(int32 i, const FLifetimeProperty& Property, const void* Address, uint64 Frame)
+		{
+			Values[i] = Property.Access.Clone(Address);
+			TakenAt[i] = Frame;
+			if (const FPlain& Entry = Plain[i]; Entry.Type)
+			{
+				std::memcpy(&PlainBytes[Entry.At], Address, Entry.Type->Size);
+			}
+		}
 	};
 	struct FActorFrame;
 	struct FSharedActor
@@ -564,6 +653,8 @@ struct UNetDriver::FImpl
 		return Entry && Entry->SeenFrame == FlushFrame ? Entry->Frame : nullptr;
 	}
 	uint64 FlushFrame = 0;
+	// The world was set since the last flush (the ids were dropped, the shared entries not yet).
+	bool bWorldChanged = true;
 	// Grows with every change of a shared value object.
 	uint64 ChangeCount = 0;
 	struct FActorFrame
@@ -621,14 +712,7 @@ struct UNetDriver::FImpl
 				FNetWriter NameWriter;
 				NetWrite(NameWriter, Name);
 				Added.NameBytes = NameWriter.GetBuffer();
-				Added.Props = &Props;
-				for (const FLifetimeProperty& Property : Props)
-				{
-					Added.Serializers.Add(FindNetValueSerializer(Property.Access.Type));
-				}
-				Added.Addresses.SetNum(Props.Num());
-				Added.Values.SetNum(Props.Num());
-				Added.TakenAt.SetNum(Props.Num());
+				Added.Init(Props);
 			}
 			if (Index != Kept)
 			{
@@ -646,10 +730,9 @@ struct UNetDriver::FImpl
 			for (int32 i = 0; i < Props.Num(); ++i)
 			{
 				const void* Address = Shared.Addresses[i];
-				if (!Shared.Values[i] || !Props[i].Access.Identical(Shared.Values[i].get(), Address))
+				if (!Shared.IsUnchanged(i, Props[i], Address))
 				{
-					Shared.Values[i] = Props[i].Access.Clone(Address);
-					Shared.TakenAt[i] = FlushFrame;
+					Shared.Take(i, Props[i], Address, FlushFrame);
 					bChanged = true;
 				}
 			}
@@ -754,6 +837,7 @@ void UNetDriver::SetWorld(UWorld* InWorld)
 	}
 	Impl->Actors.clear();
 	Impl->Ids.clear();
+	Impl->bWorldChanged = true;
 }
 
 bool UNetDriver::InitListen(UGameInstance* InGameInstance, UWorld* InWorld, int32 Port, FString& OutError)
@@ -1862,19 +1946,23 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 	}
 	if (bIsServer && World)
 	{
-		// Forget actors that are gone.
+		// Forget actors that are gone. The host hands out every id once, with its actor, so an id or a
+		// shared entry can only go stale with an actor that went (or with a change of world).
+		bool bAnyGone = Impl->bWorldChanged;
+		Impl->bWorldChanged = false;
 		for (auto It = Impl->Actors.begin(); It != Impl->Actors.end();)
 		{
 			if (!It->second.Get())
 			{
 				It = Impl->Actors.erase(It);
+				bAnyGone = true;
 			}
 			else
 			{
 				++It;
 			}
 		}
-		for (auto It = Impl->Ids.begin(); It != Impl->Ids.end();)
+		for (auto It = Impl->Ids.begin(); bAnyGone && It != Impl->Ids.end();)
 		{
 			const auto Entry = Impl->Actors.find(It->second);
 			if (Entry == Impl->Actors.end() || Entry->second.Get() != It->first)
@@ -1886,7 +1974,7 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 				++It;
 			}
 		}
-		for (auto It = Impl->Shared.begin(); It != Impl->Shared.end();)
+		for (auto It = Impl->Shared.begin(); bAnyGone && It != Impl->Shared.end();)
 		{
 			if (Impl->Actors.contains(It->first))
 			{
@@ -2209,8 +2297,7 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 						if (Sub.TakenAt[i] != Impl->FlushFrame)
 						{
 							// The frame's copy only compares equal; the shadow must be what was sent.
-							Sub.Values[i] = Property.Access.Clone(Address);
-							Sub.TakenAt[i] = Impl->FlushFrame;
+							Sub.Take(i, Property, Address, Impl->FlushFrame);
 							SharedActor.ChangedAt = ++Impl->ChangeCount;
 						}
 						Last = Sub.Values[i];
