@@ -191,6 +191,8 @@ bool IsOfClassNamed(const UObject& Object, FName ClassName)
 // Values of plain types (numbers, flags, vectors), which the frame's comparison keeps in place beside
 // its value objects: one block to read per object instead of a pointer to follow per property. They
 // compare with the type's own ==, as the property's access does.
+constexpr size_t MaxPlainBytes = 3 * sizeof(double);
+
 struct FPlainType
 {
 	size_t Size = 0;
@@ -200,7 +202,7 @@ struct FPlainType
 template <typename T>
 FPlainType MakePlainType()
 {
-	static_assert(std::is_trivially_copyable_v<T> && alignof(T) <= alignof(uint64));
+	static_assert(std::is_trivially_copyable_v<T> && alignof(T) <= alignof(uint64) && sizeof(T) <= MaxPlainBytes);
 	return FPlainType{sizeof(T), [](const void* A, const void* B) { return *static_cast<const T*>(A) == *static_cast<const T*>(B); }};
 }
 
@@ -538,52 +540,51 @@ struct UNetDriver::FImpl
 		// The object the addresses were taken from: a member's address stays while the object does.
 		const UObject* Object = nullptr;
 		TArray<const FNetValueSerializer*> Serializers;
-		TArray<const void*> Addresses;
 		TArray<std::shared_ptr<void>> Values;
 		// The frame each value was copied from the object.
 		TArray<uint64> TakenAt;
-		// Beside each plain value object, the same value in PlainBytes at its offset.
-		struct FPlain
+		// What the frame's comparison reads of each property, side by side: the member's address and the
+		// value last taken, in place for a plain type (else its value object), so that it reads one array.
+		struct FCompared
 		{
-			const FPlainType* Type = nullptr;
-			size_t At = 0;
+			const void* Address = nullptr;
+			const FPlainType* Plain = nullptr;
+			// The value object (Values), null until the first is taken.
+			const void* Taken = nullptr;
+			alignas(uint64) uint8 InPlace[MaxPlainBytes] = {};
 		};
-		TArray<FPlain> Plain;
-		std::vector<uint64> PlainBytes;
+		TArray<FCompared> Compared;
 
 		void Init(const TArray<FLifetimeProperty>& InProps)
 		{
 			Props = &InProps;
-			size_t Words = 0;
 			for (const FLifetimeProperty& Property : InProps)
 			{
 				Serializers.Add(FindNetValueSerializer(Property.Access.Type));
-				FPlain& Entry = Plain.AddDefaulted_GetRef();
-				Entry.Type = FindPlainType(Property.Access.Type);
-				Entry.At = Words;
-				Words += Entry.Type ? (Entry.Type->Size + sizeof(uint64) - 1) / sizeof(uint64) : 0;
+				Compared.AddDefaulted_GetRef().Plain = FindPlainType(Property.Access.Type);
 			}
-			PlainBytes.assign(Words, 0);
-			Addresses.SetNum(InProps.Num());
 			Values.SetNum(InProps.Num());
 			TakenAt.SetNum(InProps.Num());
 		}
-		bool IsUnchanged(int32 i, const FLifetimeProperty& Property, const void* Address) const
+		const void* AddressOf(int32 i) const { return Compared[i].Address; }
+		bool IsUnchanged(int32 i, const FLifetimeProperty& Property) const
 		{
-			if (!Values[i])
+			const FCompared& Entry = Compared[i];
+			if (!Entry.Taken)
 			{
 				return false;
 			}
-			const FPlain& Entry = Plain[i];
-			return Entry.Type ? Entry.Type->Equal(&PlainBytes[Entry.At], Address) : Property.Access.Identical(Values[i].get(), Address);
+			return Entry.Plain ? Entry.Plain->Equal(Entry.InPlace, Entry.Address) : Property.Access.Identical(Entry.Taken, Entry.Address);
 		}
-		void Take(int32 i, const FLifetimeProperty& Property, const void* Address, uint64 Frame)
+		void Take(int32 i, const FLifetimeProperty& Property, uint64 Frame)
 		{
-			Values[i] = Property.Access.Clone(Address);
+			FCompared& Entry = Compared[i];
+			Values[i] = Property.Access.Clone(Entry.Address);
 			TakenAt[i] = Frame;
-			if (const FPlain& Entry = Plain[i]; Entry.Type)
+			Entry.Taken = Values[i].get();
+			if (Entry.Plain)
 			{
-				std::memcpy(&PlainBytes[Entry.At], Address, Entry.Type->Size);
+				std::memcpy(Entry.InPlace, Entry.Address, Entry.Plain->Size);
 			}
 		}
 	};
@@ -724,15 +725,14 @@ struct UNetDriver::FImpl
 				Shared.Object = &Object;
 				for (int32 i = 0; i < Props.Num(); ++i)
 				{
-					Shared.Addresses[i] = Props[i].Access.Address(Object);
+					Shared.Compared[i].Address = Props[i].Access.Address(Object);
 				}
 			}
 			for (int32 i = 0; i < Props.Num(); ++i)
 			{
-				const void* Address = Shared.Addresses[i];
-				if (!Shared.IsUnchanged(i, Props[i], Address))
+				if (!Shared.IsUnchanged(i, Props[i]))
 				{
-					Shared.Take(i, Props[i], Address, FlushFrame);
+					Shared.Take(i, Props[i], FlushFrame);
 					bChanged = true;
 				}
 			}
@@ -2098,8 +2098,16 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 				const int32 Slot = Frame.Shared->Slot;
 				if (Slot < State.ChannelBySlot.Num() && State.ChannelBySlot[Slot].Id == Frame.Id)
 				{
-					ChannelOfFrame[Frame.Index] = State.ChannelBySlot[Slot].Channel;
+					UNetConnection::FState::FActorChannel* Channel = State.ChannelBySlot[Slot].Channel;
+					ChannelOfFrame[Frame.Index] = Channel;
 					Staying += Frame.bRelevantToAll || Frame.OwningConnection == Connection ? 1 : 0;
+					// Each channel is a node of its own; asking for all of them at once, ahead of the walk
+					// over the nodes and the comparisons below, overlaps their fetches. (The node's link
+					// sits just before the channel.)
+					const char* Lines = reinterpret_cast<const char*>(Channel);
+					__builtin_prefetch(Lines - 16);
+					__builtin_prefetch(Lines + 48);
+					__builtin_prefetch(Lines + 112);
 				}
 			}
 			// Actors that went away, or out of this connection's sight: none when every channel is one of
@@ -2181,14 +2189,6 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 				if (!ChannelOfFrame[Frame.Index])
 				{
 					continue;
-				}
-				constexpr int32 Ahead = 4;
-				if (Frame.Index + Ahead < Frames.Num() && ChannelOfFrame[Frame.Index + Ahead])
-				{
-					// Channels live apart from each other; their first lines are fetched a few actors early.
-					const char* Next = reinterpret_cast<const char*>(ChannelOfFrame[Frame.Index + Ahead]);
-					__builtin_prefetch(Next);
-					__builtin_prefetch(Next + 64);
 				}
 				UNetConnection::FState::FActorChannel& Channel = *ChannelOfFrame[Frame.Index];
 				const bool bOwner = Frame.OwningConnection == Connection;
@@ -2273,7 +2273,7 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 						{
 							continue;
 						}
-						const void* Address = Sub.Addresses[i];
+						const void* Address = Sub.AddressOf(i);
 						std::shared_ptr<void>& Last = Shadow->Values[i];
 						// The same value object as the frame's means the frame's comparison already found
 						// it unchanged.
@@ -2297,7 +2297,7 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 						if (Sub.TakenAt[i] != Impl->FlushFrame)
 						{
 							// The frame's copy only compares equal; the shadow must be what was sent.
-							Sub.Take(i, Property, Address, Impl->FlushFrame);
+							Sub.Take(i, Property, Impl->FlushFrame);
 							SharedActor.ChangedAt = ++Impl->ChangeCount;
 						}
 						Last = Sub.Values[i];
