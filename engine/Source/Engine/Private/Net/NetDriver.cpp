@@ -2015,6 +2015,41 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 		{
 			bAnyoneToSend |= !Connection->IsClosed() && Connection->GetState().bLoggedIn && Connection->GetState().Peer;
 		}
+		// Each actor's shared entry, its list of objects and their comparison arrays live apart: they are
+		// asked for an actor or two ahead of the one being gathered, so that the fetches overlap the work.
+		auto Prepare = [&](int32 Index) {
+			if (Index < Frames.Num())
+			{
+				FImpl::FActorFrame& Frame = Frames[Index];
+				Frame.Shared = &Impl->SharedFor(Frame.Id);
+				Frame.Shared->Frame = &Frame;
+				Frame.Shared->SeenFrame = Impl->FlushFrame;
+				const char* Subobjects = reinterpret_cast<const char*>(Frame.Shared->Subobjects.GetData());
+				for (size_t At = 0; At < Frame.Shared->Subobjects.Num() * sizeof(FImpl::FSharedSubobject); At += 64)
+				{
+					__builtin_prefetch(Subobjects + At);
+				}
+			}
+		};
+		auto FetchCompared = [&](int32 Index) {
+			if (Index < Frames.Num())
+			{
+				for (const FImpl::FSharedSubobject& Sub : Frames[Index].Shared->Subobjects)
+				{
+					const char* Compared = reinterpret_cast<const char*>(Sub.Compared.GetData());
+					for (size_t At = 0; At < Sub.Compared.Num() * sizeof(FImpl::FSharedSubobject::FCompared); At += 64)
+					{
+						__builtin_prefetch(Compared + At);
+					}
+				}
+			}
+		};
+		if (bAnyoneToSend)
+		{
+			Prepare(0);
+			Prepare(1);
+			FetchCompared(0);
+		}
 		// What every connection's comparison needs of an actor, gathered once per frame: the owner, the
 		// header but for the role, and the values of its replicated properties.
 		for (FImpl::FActorFrame& Frame : Frames)
@@ -2023,6 +2058,8 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 			{
 				break;
 			}
+			Prepare(Frame.Index + 2);
+			FetchCompared(Frame.Index + 1);
 			AActor* Actor = Frame.Actor;
 			Frame.OwningConnection = GetOwningConnection(Actor);
 			Frame.bPawn = Actor->IsA<APawn>();
@@ -2051,9 +2088,6 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 					Header.Velocity = Pawn->GetVelocity();
 				}
 			}
-			Frame.Shared = &Impl->SharedFor(Frame.Id);
-			Frame.Shared->Frame = &Frame;
-			Frame.Shared->SeenFrame = Impl->FlushFrame;
 			Impl->TakeValues(*Actor, *Frame.Shared);
 		}
 		Impl->HeaderUpdates.Reset();
