@@ -262,8 +262,7 @@ struct UNetConnection::FState
 		FName Name;
 		TArray<std::shared_ptr<void>> Values;
 	};
-	// What this connection was last sent of one actor.
-	// What every frame reads comes first, so that it is at hand in a line or two.
+	// What this connection was last sent of one actor; what every frame reads comes first, in a line or two.
 	struct FActorChannel
 	{
 		// The driver's slot of the actor's shared values when the channel opened (see FImpl::Slots).
@@ -2136,8 +2135,8 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 					ChannelOfFrame[Frame.Index] = Channel;
 					Staying += Frame.bRelevantToAll || Frame.OwningConnection == Connection ? 1 : 0;
 					// Each channel is a node of its own; asking for all of them at once, ahead of the walk
-					// over the nodes and the comparisons below, overlaps their fetches. (The node's link
-					// sits just before the channel.)
+					// over the nodes and the comparisons below, overlaps their fetches. (In the map's node
+					// the link sits just before the channel.)
 					const char* Lines = reinterpret_cast<const char*>(Channel);
 					__builtin_prefetch(Lines - 16);
 					__builtin_prefetch(Lines + 48);
