@@ -2043,11 +2043,26 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 				}
 			}
 		};
+		auto FetchMembers = [&](int32 Index) {
+			if (Index < Frames.Num())
+			{
+				for (const FImpl::FSharedSubobject& Sub : Frames[Index].Shared->Subobjects)
+				{
+					for (const FImpl::FSharedSubobject::FCompared& Entry : Sub.Compared)
+					{
+						__builtin_prefetch(Entry.Address);
+					}
+				}
+			}
+		};
 		if (bAnyoneToSend)
 		{
 			Prepare(0);
 			Prepare(1);
+			Prepare(2);
 			FetchCompared(0);
+			FetchCompared(1);
+			FetchMembers(0);
 		}
 		// What every connection's comparison needs of an actor, gathered once per frame: the owner, the
 		// header but for the role, and the values of its replicated properties.
@@ -2057,8 +2072,9 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 			{
 				break;
 			}
-			Prepare(Frame.Index + 2);
-			FetchCompared(Frame.Index + 1);
+			Prepare(Frame.Index + 3);
+			FetchCompared(Frame.Index + 2);
+			FetchMembers(Frame.Index + 1);
 			AActor* Actor = Frame.Actor;
 			Frame.OwningConnection = GetOwningConnection(Actor);
 			Frame.bPawn = Actor->IsA<APawn>();
