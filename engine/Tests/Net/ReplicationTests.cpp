@@ -246,3 +246,123 @@ TEST(NetReplicationTest, EveryFramesValueReachesEachClientAndAQuietFrameSendsOnl
 	EXPECT_EQ(OnA->Notified.Last(), "stats Bard -1 level 1");
 	EXPECT_EQ(OnB->Notified.Last(), "stats Bard -1 level 1");
 }
+
+TEST(NetReplicationTest, EachClientIsSentTheSameBytesThroughAScriptedScene)
+{
+	const int32 Port = FreePort();
+	FNetCopy Host;
+	FNetCopy A;
+	FNetCopy B;
+	FNetCopy C;
+	ASSERT_TRUE(Host.Host(Port));
+	// One at a time, so that ids and names come out the same on every run.
+	TArray<FNetCopy*> All = {&Host};
+	for (FNetCopy* Client : {&A, &B, &C})
+	{
+		Client->Join(Port);
+		All.Add(Client);
+		ASSERT_TRUE(Pump(All, [&] { return Client->IsJoined() && Client->LocalController() && Client->LocalController()->GetPawn(); }));
+	}
+	PumpFrames(All, 10);
+	ANetTestPawn* PawnA = HostPawnOf(Host, A);
+	ANetTestPawn* PawnB = HostPawnOf(Host, B);
+	ANetTestPawn* PawnC = HostPawnOf(Host, C);
+	ASSERT_TRUE(PawnA && PawnB && PawnC);
+	const TArray<UNetConnection*>& Connections = Host.World()->GetNetDriver()->ClientConnections;
+	ASSERT_EQ(Connections.Num(), 3);
+
+	// Every packet's bytes, but for the server time that closes each unreliable one.
+	struct FSent
+	{
+		uint64 Bytes = 0;
+		uint64 Digest = 14695981039346656037ull;
+		bool operator==(const FSent&) const = default;
+	};
+	TArray<FSent> Sent;
+	Sent.SetNum(Connections.Num());
+	for (int32 i = 0; i < Connections.Num(); ++i)
+	{
+		Connections[i]->OnPacketSent = [&Sent, i](const TArray<uint8>& Packet, bool bReliable) {
+			int32 Num = Packet.Num();
+			if (!bReliable)
+			{
+				constexpr int32 TimeMessage = 1 + 1 + sizeof(double);
+				ASSERT_GE(Num, TimeMessage);
+				ASSERT_EQ(Packet[Num - TimeMessage], static_cast<uint8>(BmNet::EMessage::Time));
+				Num -= TimeMessage;
+			}
+			FSent& Into = Sent[i];
+			auto Mix = [&](uint8 Byte) { Into.Digest = (Into.Digest ^ Byte) * 1099511628211ull; };
+			Mix(bReliable ? 1 : 0);
+			for (int32 Shift = 0; Shift < 32; Shift += 8)
+			{
+				Mix(static_cast<uint8>(Num >> Shift));
+			}
+			for (int32 Byte = 0; Byte < Num; ++Byte)
+			{
+				Mix(Packet[Byte]);
+			}
+			Into.Bytes += static_cast<uint64>(Num);
+		};
+	}
+
+	// Only the host runs the script, so nothing a client sends can land in it at a varying frame.
+	auto Frame = [&] { Host.GameInstance->Tick(1.0f / 30.0f); };
+	// Plain and owner-only values, on the actor and on its component.
+	PawnA->Title = "Knight";
+	PawnA->Level = 4;
+	PawnA->Gold = 70;
+	PawnA->Stats->Charges = 2;
+	PawnB->Stats->Health = 80.0f;
+	Frame();
+	// The host puts B's pawn elsewhere (its owner is told too); a new actor refers to another.
+	PawnB->SetActorLocation(PawnB->GetActorLocation() + FVector(400, 0, 0));
+	ANetTestBeacon* Beacon = Host.World()->SpawnActor<ANetTestBeacon>(FVector(100, 200, 300), FRotator(0, 45, 0));
+	ASSERT_NE(Beacon, nullptr);
+	Beacon->Target = PawnA;
+	Beacon->Tint = FColor(10, 20, 30, 40);
+	Frame();
+	// An actor only its owner sees.
+	PawnA->Title = "Mage";
+	ANetTestBeacon* Private = Host.World()->SpawnActor<ANetTestBeacon>(FVector(-50, 0, 0), FRotator());
+	ASSERT_NE(Private, nullptr);
+	Private->bAlwaysRelevant = false;
+	Private->bOnlyRelevantToOwner = true;
+	Private->SetOwner(PawnA->GetController());
+	Private->Tint = FColor(1, 2, 3, 4);
+	Frame();
+	// A value back to one sent before, one that never equals itself, remote calls of both kinds.
+	PawnA->Title = "Knight";
+	PawnC->Stats->Health = std::nanf("");
+	PawnC->Items = {{FName("Potion"), 3, FString("red")}};
+	Beacon->MulticastPing(7, FName("Bell"), PawnB);
+	PawnA->ClientTell("hello", FNetTestItem{FName("Map"), 1, {}});
+	Frame();
+	// The private actor changes hands; A's pawn moves a little (its owner isn't told), C's a lot.
+	Private->SetOwner(PawnB->GetController());
+	PawnA->SetActorLocation(PawnA->GetActorLocation() + FVector(10, 0, 0));
+	PawnC->SetActorLocation(PawnC->GetActorLocation() + FVector(0, 900, 0));
+	Beacon->MulticastFlash(FVector(5, 0, 0));
+	Frame();
+	// An update too large to send, then one that fits again.
+	PawnC->Items.SetNum(50000);
+	PawnC->Level = 9;
+	Frame();
+	PawnC->Items.SetNum(2);
+	Beacon->Destroy();
+	Frame();
+	for (int32 Quiet = 0; Quiet < 3; ++Quiet)
+	{
+		Frame();
+	}
+	for (UNetConnection* Connection : Connections)
+	{
+		Connection->OnPacketSent = nullptr;
+	}
+
+	const TArray<FSent> Expected = {{823, 9360215910168155971ull}, {873, 11656910174480763353ull}, {799, 10840881357369545461ull}};
+	for (int32 i = 0; i < Connections.Num(); ++i)
+	{
+		EXPECT_EQ(Sent[i], Expected[i]) << "client " << i << " was sent " << Sent[i].Bytes << " bytes, digest " << Sent[i].Digest;
+	}
+}

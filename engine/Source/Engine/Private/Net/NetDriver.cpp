@@ -21,6 +21,8 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <type_traits>
+#include <typeindex>
 #include <unordered_map>
 
 DEFINE_LOG_CATEGORY_STATIC(LogNetDriver, Log, All);
@@ -190,6 +192,51 @@ bool IsOfClassNamed(const UObject& Object, FName ClassName)
 	return false;
 }
 
+// Values of plain types (numbers, flags, vectors), which the frame's comparison keeps in place beside
+// its value objects: one block to read per object instead of a pointer to follow per property. They
+// compare with the type's own ==, as the property's access does.
+constexpr size_t MaxPlainBytes = 3 * sizeof(double);
+
+struct FPlainType
+{
+	size_t Size = 0;
+	bool (*Equal)(const void*, const void*) = nullptr;
+};
+
+template <typename T>
+FPlainType MakePlainType()
+{
+	static_assert(std::is_trivially_copyable_v<T> && alignof(T) <= alignof(uint64) && sizeof(T) <= MaxPlainBytes);
+	return FPlainType{sizeof(T), [](const void* A, const void* B) { return *static_cast<const T*>(A) == *static_cast<const T*>(B); }};
+}
+
+const FPlainType* FindPlainType(std::type_index Type)
+{
+	static const std::pair<std::type_index, FPlainType> Types[] = {
+		{typeid(bool), MakePlainType<bool>()},
+		{typeid(int8), MakePlainType<int8>()},
+		{typeid(uint8), MakePlainType<uint8>()},
+		{typeid(int16), MakePlainType<int16>()},
+		{typeid(uint16), MakePlainType<uint16>()},
+		{typeid(int32), MakePlainType<int32>()},
+		{typeid(uint32), MakePlainType<uint32>()},
+		{typeid(int64), MakePlainType<int64>()},
+		{typeid(uint64), MakePlainType<uint64>()},
+		{typeid(float), MakePlainType<float>()},
+		{typeid(double), MakePlainType<double>()},
+		{typeid(FVector), MakePlainType<FVector>()},
+		{typeid(FRotator), MakePlainType<FRotator>()},
+	};
+	for (const auto& [Known, Plain] : Types)
+	{
+		if (Known == Type)
+		{
+			return &Plain;
+		}
+	}
+	return nullptr;
+}
+
 struct FPendingNotify
 {
 	TWeakObjectPtr<UObject> Object;
@@ -219,28 +266,28 @@ struct UNetConnection::FState
 		FName Name;
 		TArray<std::shared_ptr<void>> Values;
 	};
-	// What this connection was last sent of one actor.
+	// What this connection was last sent of one actor; what every frame reads comes first, in a line or two.
 	struct FActorChannel
 	{
-		TWeakObjectPtr<AActor> Actor;
-		FRepHeader Header;
+		// The driver's slot of the actor's shared values when the channel opened (see FImpl::Slots).
+		int32 Slot = -1;
 		bool bHeaderSent = false;
 		bool bInitial = true;
-		TArray<FSubobjectShadow> Subobjects;
 		// After the last comparison every property this connection may be sent shared the frame's value
 		// object; then, until the actor's values change again, there is nothing to compare.
 		bool bSynced = false;
-		uint64 SyncedAt = 0;
 		bool bSyncedOwner = false;
 		uint8 SyncedRole = 0;
+		uint64 SyncedAt = 0;
+		FRepHeader Header;
+		TWeakObjectPtr<AActor> Actor;
+		TArray<FSubobjectShadow> Subobjects;
 		// The owner's own pawn: where the owner has it, as far as the host knows.
 		bool bClientKnown = false;
 		bool bForceMovement = false;
 		FVector ClientKnownLocation;
 		double MoveBudget = -1.0;
 		double LastMoveTime = 0.0;
-		// The driver's slot of the actor's shared values when the channel opened (see FImpl::Slots).
-		int32 Slot = -1;
 	};
 	std::unordered_map<uint32, FActorChannel> Channels;
 	// The same channels by the driver's slot of their actor's shared values, with the id each is for.
@@ -285,6 +332,10 @@ bool SendBytes(ENetPeer* Peer, const std::vector<uint8>& Bytes, bool bReliable)
 	if (UNetConnection* Connection = static_cast<UNetConnection*>(Peer->data))
 	{
 		Connection->GetState().BytesSent += Bytes.size();
+		if (Connection->OnPacketSent)
+		{
+			Connection->OnPacketSent(TArray<uint8>(Bytes.data(), static_cast<int32>(Bytes.size())), bReliable);
+		}
 	}
 	return true;
 }
@@ -494,10 +545,53 @@ struct UNetDriver::FImpl
 		// The object the addresses were taken from: a member's address stays while the object does.
 		const UObject* Object = nullptr;
 		TArray<const FNetValueSerializer*> Serializers;
-		TArray<const void*> Addresses;
 		TArray<std::shared_ptr<void>> Values;
 		// The frame each value was copied from the object.
 		TArray<uint64> TakenAt;
+		// What the frame's comparison reads of each property, side by side: the member's address and the
+		// value last taken, in place for a plain type (else its value object), so that it reads one array.
+		struct FCompared
+		{
+			const void* Address = nullptr;
+			const FPlainType* Plain = nullptr;
+			// The value object (Values), null until the first is taken.
+			const void* Taken = nullptr;
+			alignas(uint64) uint8 InPlace[MaxPlainBytes] = {};
+		};
+		TArray<FCompared> Compared;
+
+		void Init(const TArray<FLifetimeProperty>& InProps)
+		{
+			Props = &InProps;
+			for (const FLifetimeProperty& Property : InProps)
+			{
+				Serializers.Add(FindNetValueSerializer(Property.Access.Type));
+				Compared.AddDefaulted_GetRef().Plain = FindPlainType(Property.Access.Type);
+			}
+			Values.SetNum(InProps.Num());
+			TakenAt.SetNum(InProps.Num());
+		}
+		const void* AddressOf(int32 i) const { return Compared[i].Address; }
+		bool IsUnchanged(int32 i, const FLifetimeProperty& Property) const
+		{
+			const FCompared& Entry = Compared[i];
+			if (!Entry.Taken)
+			{
+				return false;
+			}
+			return Entry.Plain ? Entry.Plain->Equal(Entry.InPlace, Entry.Address) : Property.Access.Identical(Entry.Taken, Entry.Address);
+		}
+		void Take(int32 i, const FLifetimeProperty& Property, uint64 Frame)
+		{
+			FCompared& Entry = Compared[i];
+			Values[i] = Property.Access.Clone(Entry.Address);
+			TakenAt[i] = Frame;
+			Entry.Taken = Values[i].get();
+			if (Entry.Plain)
+			{
+				std::memcpy(Entry.InPlace, Entry.Address, Entry.Plain->Size);
+			}
+		}
 	};
 	struct FActorFrame;
 	struct FSharedActor
@@ -565,6 +659,8 @@ struct UNetDriver::FImpl
 		return Entry && Entry->SeenFrame == FlushFrame ? Entry->Frame : nullptr;
 	}
 	uint64 FlushFrame = 0;
+	// The world was set since the last flush (the ids were dropped, the shared entries not yet).
+	bool bWorldChanged = true;
 	// Grows with every change of a shared value object.
 	uint64 ChangeCount = 0;
 	struct FActorFrame
@@ -579,6 +675,11 @@ struct UNetDriver::FImpl
 		FRepHeader Header;
 		FSharedActor* Shared = nullptr;
 		int32 Index = 0;
+		// Where in HeaderUpdates this frame's update with only the header, as a simulated proxy hears it,
+		// was written (built for the first connection that needs it), or -1.
+		int64 HeaderUpdateAt = -1;
+		uint32 HeaderUpdatePayload = 0;
+		uint32 HeaderUpdateNum = 0;
 	};
 	// This frame's replicated actors in spawn order, and writers kept to spare allocations.
 	TArray<FActorFrame> Frames;
@@ -587,6 +688,7 @@ struct UNetDriver::FImpl
 	FNetWriter PropertiesScratch;
 	FNetWriter ValuesScratch;
 	FNetWriter PayloadScratch;
+	FNetWriter HeaderUpdates;
 
 	void TakeValues(AActor& Actor, FSharedActor& Into)
 	{
@@ -616,14 +718,7 @@ struct UNetDriver::FImpl
 				FNetWriter NameWriter;
 				NetWrite(NameWriter, Name);
 				Added.NameBytes = NameWriter.GetBuffer();
-				Added.Props = &Props;
-				for (const FLifetimeProperty& Property : Props)
-				{
-					Added.Serializers.Add(FindNetValueSerializer(Property.Access.Type));
-				}
-				Added.Addresses.SetNum(Props.Num());
-				Added.Values.SetNum(Props.Num());
-				Added.TakenAt.SetNum(Props.Num());
+				Added.Init(Props);
 			}
 			if (Index != Kept)
 			{
@@ -635,16 +730,14 @@ struct UNetDriver::FImpl
 				Shared.Object = &Object;
 				for (int32 i = 0; i < Props.Num(); ++i)
 				{
-					Shared.Addresses[i] = Props[i].Access.Address(Object);
+					Shared.Compared[i].Address = Props[i].Access.Address(Object);
 				}
 			}
 			for (int32 i = 0; i < Props.Num(); ++i)
 			{
-				const void* Address = Shared.Addresses[i];
-				if (!Shared.Values[i] || !Props[i].Access.Identical(Shared.Values[i].get(), Address))
+				if (!Shared.IsUnchanged(i, Props[i]))
 				{
-					Shared.Values[i] = Props[i].Access.Clone(Address);
-					Shared.TakenAt[i] = FlushFrame;
+					Shared.Take(i, Props[i], FlushFrame);
 					bChanged = true;
 				}
 			}
@@ -749,6 +842,7 @@ void UNetDriver::SetWorld(UWorld* InWorld)
 	}
 	Impl->Actors.clear();
 	Impl->Ids.clear();
+	Impl->bWorldChanged = true;
 }
 
 bool UNetDriver::InitListen(UGameInstance* InGameInstance, UWorld* InWorld, int32 Port, FString& OutError)
@@ -1871,19 +1965,23 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 	}
 	if (bIsServer && World)
 	{
-		// Forget actors that are gone.
+		// Forget actors that are gone. The host hands out every id once, with its actor, so an id or a
+		// shared entry can only go stale with an actor that went (or with a change of world).
+		bool bAnyGone = Impl->bWorldChanged;
+		Impl->bWorldChanged = false;
 		for (auto It = Impl->Actors.begin(); It != Impl->Actors.end();)
 		{
 			if (!It->second.Get())
 			{
 				It = Impl->Actors.erase(It);
+				bAnyGone = true;
 			}
 			else
 			{
 				++It;
 			}
 		}
-		for (auto It = Impl->Ids.begin(); It != Impl->Ids.end();)
+		for (auto It = Impl->Ids.begin(); bAnyGone && It != Impl->Ids.end();)
 		{
 			const auto Entry = Impl->Actors.find(It->second);
 			if (Entry == Impl->Actors.end() || Entry->second.Get() != It->first)
@@ -1895,7 +1993,7 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 				++It;
 			}
 		}
-		for (auto It = Impl->Shared.begin(); It != Impl->Shared.end();)
+		for (auto It = Impl->Shared.begin(); bAnyGone && It != Impl->Shared.end();)
 		{
 			if (Impl->Actors.contains(It->first))
 			{
@@ -1936,6 +2034,56 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 		{
 			bAnyoneToSend |= !Connection->IsClosed() && Connection->GetState().bLoggedIn && Connection->GetState().Peer;
 		}
+		// Each actor's shared entry, its list of objects and their comparison arrays live apart: they are
+		// asked for an actor or two ahead of the one being gathered, so that the fetches overlap the work.
+		auto Prepare = [&](int32 Index) {
+			if (Index < Frames.Num())
+			{
+				FImpl::FActorFrame& Frame = Frames[Index];
+				Frame.Shared = &Impl->SharedFor(Frame.Id);
+				Frame.Shared->Frame = &Frame;
+				Frame.Shared->SeenFrame = Impl->FlushFrame;
+				const char* Subobjects = reinterpret_cast<const char*>(Frame.Shared->Subobjects.GetData());
+				for (size_t At = 0; At < Frame.Shared->Subobjects.Num() * sizeof(FImpl::FSharedSubobject); At += 64)
+				{
+					__builtin_prefetch(Subobjects + At);
+				}
+			}
+		};
+		auto FetchCompared = [&](int32 Index) {
+			if (Index < Frames.Num())
+			{
+				for (const FImpl::FSharedSubobject& Sub : Frames[Index].Shared->Subobjects)
+				{
+					const char* Compared = reinterpret_cast<const char*>(Sub.Compared.GetData());
+					for (size_t At = 0; At < Sub.Compared.Num() * sizeof(FImpl::FSharedSubobject::FCompared); At += 64)
+					{
+						__builtin_prefetch(Compared + At);
+					}
+				}
+			}
+		};
+		auto FetchMembers = [&](int32 Index) {
+			if (Index < Frames.Num())
+			{
+				for (const FImpl::FSharedSubobject& Sub : Frames[Index].Shared->Subobjects)
+				{
+					for (const FImpl::FSharedSubobject::FCompared& Entry : Sub.Compared)
+					{
+						__builtin_prefetch(Entry.Address);
+					}
+				}
+			}
+		};
+		if (bAnyoneToSend)
+		{
+			Prepare(0);
+			Prepare(1);
+			Prepare(2);
+			FetchCompared(0);
+			FetchCompared(1);
+			FetchMembers(0);
+		}
 		// What every connection's comparison needs of an actor, gathered once per frame: the owner, the
 		// header but for the role, and the values of its replicated properties.
 		for (FImpl::FActorFrame& Frame : Frames)
@@ -1944,6 +2092,9 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 			{
 				break;
 			}
+			Prepare(Frame.Index + 3);
+			FetchCompared(Frame.Index + 2);
+			FetchMembers(Frame.Index + 1);
 			AActor* Actor = Frame.Actor;
 			Frame.OwningConnection = GetOwningConnection(Actor);
 			Frame.bPawn = Actor->IsA<APawn>();
@@ -1972,11 +2123,9 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 					Header.Velocity = Pawn->GetVelocity();
 				}
 			}
-			Frame.Shared = &Impl->SharedFor(Frame.Id);
-			Frame.Shared->Frame = &Frame;
-			Frame.Shared->SeenFrame = Impl->FlushFrame;
 			Impl->TakeValues(*Actor, *Frame.Shared);
 		}
+		Impl->HeaderUpdates.Reset();
 		const double ServerTime = World->GetTimeSeconds();
 		FNetWriter& Properties = Impl->PropertiesScratch;
 		FNetWriter& Values = Impl->ValuesScratch;
@@ -1991,12 +2140,15 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 			}
 			TArray<std::vector<uint8>> Packets;
 			FNetWriter Packet;
-			auto Append = [&](EMessage Type, const FNetWriter& Message) {
-				if (Packet.Num() + Message.Num() > PacketSplitBytes && Packet.Num() > 0)
+			auto StartPacketFor = [&](size_t PayloadNum) {
+				if (Packet.Num() + PayloadNum > PacketSplitBytes && Packet.Num() > 0)
 				{
 					Packets.Add(std::move(Packet.GetBuffer()));
 					Packet = FNetWriter();
 				}
+			};
+			auto Append = [&](EMessage Type, const FNetWriter& Message) {
+				StartPacketFor(Message.Num());
 				AppendMessage(Packet, Type, Message);
 			};
 			auto IsRelevant = [&](AActor* Actor, UNetConnection* OwningConnection) {
@@ -2015,8 +2167,16 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 				const int32 Slot = Frame.Shared->Slot;
 				if (Slot < State.ChannelBySlot.Num() && State.ChannelBySlot[Slot].Id == Frame.Id)
 				{
-					ChannelOfFrame[Frame.Index] = State.ChannelBySlot[Slot].Channel;
+					UNetConnection::FState::FActorChannel* Channel = State.ChannelBySlot[Slot].Channel;
+					ChannelOfFrame[Frame.Index] = Channel;
 					Staying += Frame.bRelevantToAll || Frame.OwningConnection == Connection ? 1 : 0;
+					// Each channel is a node of its own; asking for all of them at once, ahead of the walk
+					// over the nodes and the comparisons below, overlaps their fetches. (In the map's node
+					// the link sits just before the channel.)
+					const char* Lines = reinterpret_cast<const char*>(Channel);
+					__builtin_prefetch(Lines - 16);
+					__builtin_prefetch(Lines + 48);
+					__builtin_prefetch(Lines + 112);
 				}
 			}
 			// Actors that went away, or out of this connection's sight: none when every channel is one of
@@ -2029,7 +2189,7 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 				bool bGone = false;
 				if (Frame)
 				{
-					bGone = !IsRelevant(Frame->Actor, Frame->OwningConnection);
+					bGone = !(Frame->bRelevantToAll || Frame->OwningConnection == Connection);
 				}
 				else
 				{
@@ -2065,7 +2225,7 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 			for (const FImpl::FActorFrame& Frame : Frames)
 			{
 				AActor* Actor = Frame.Actor;
-				if (ChannelOfFrame[Frame.Index] || !IsRelevant(Actor, Frame.OwningConnection))
+				if (ChannelOfFrame[Frame.Index] || !(Frame.bRelevantToAll || Frame.OwningConnection == Connection))
 				{
 					continue;
 				}
@@ -2101,6 +2261,34 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 				}
 				UNetConnection::FState::FActorChannel& Channel = *ChannelOfFrame[Frame.Index];
 				const bool bOwner = Frame.OwningConnection == Connection;
+				FImpl::FSharedActor& SharedActor = *Frame.Shared;
+				if (RoleFor(Frame) == ROLE_SimulatedProxy && Channel.bSynced && !Channel.bInitial && SharedActor.ChangedAt <= Channel.SyncedAt && Channel.bSyncedOwner == bOwner && Channel.SyncedRole == ROLE_SimulatedProxy)
+				{
+					// Nothing but the header can have changed, and every connection in this state is sent
+					// the same bytes for it.
+					if (Channel.bHeaderSent && Frame.Header == Channel.Header)
+					{
+						continue;
+					}
+					FImpl::FActorFrame& Built = Frames[Frame.Index];
+					if (Built.HeaderUpdateAt < 0)
+					{
+						Payload.Reset();
+						NetWrite(Payload, Id);
+						NetWrite(Payload, true);
+						Frame.Header.Write(Payload);
+						Payload.WriteVarUInt(0);
+						Built.HeaderUpdateAt = static_cast<int64>(Impl->HeaderUpdates.Num());
+						Built.HeaderUpdatePayload = static_cast<uint32>(Payload.Num());
+						AppendMessage(Impl->HeaderUpdates, EMessage::Update, Payload);
+						Built.HeaderUpdateNum = static_cast<uint32>(Impl->HeaderUpdates.Num() - static_cast<size_t>(Built.HeaderUpdateAt));
+					}
+					StartPacketFor(Built.HeaderUpdatePayload);
+					Packet.WriteBytes(Impl->HeaderUpdates.GetBuffer().data() + Built.HeaderUpdateAt, Built.HeaderUpdateNum);
+					Channel.Header = Frame.Header;
+					Channel.bHeaderSent = true;
+					continue;
+				}
 				FRepHeader Header = Frame.Header;
 				Header.Role = static_cast<uint8>(RoleFor(Frame));
 				bool bForceHeader = false;
@@ -2129,7 +2317,6 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 
 				Properties.Reset();
 				int32 SubobjectsWritten = 0;
-				FImpl::FSharedActor& SharedActor = *Frame.Shared;
 				const bool bUnchanged = Channel.bSynced && !Channel.bInitial && SharedActor.ChangedAt <= Channel.SyncedAt && Channel.bSyncedOwner == bOwner && Channel.SyncedRole == Header.Role;
 				bool bSynced = SharedActor.bUniqueNames;
 				for (FImpl::FSharedSubobject& Sub : SharedActor.Subobjects)
@@ -2155,7 +2342,7 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 						{
 							continue;
 						}
-						const void* Address = Sub.Addresses[i];
+						const void* Address = Sub.AddressOf(i);
 						std::shared_ptr<void>& Last = Shadow->Values[i];
 						// The same value object as the frame's means the frame's comparison already found
 						// it unchanged.
@@ -2179,8 +2366,7 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 						if (Sub.TakenAt[i] != Impl->FlushFrame)
 						{
 							// The frame's copy only compares equal; the shadow must be what was sent.
-							Sub.Values[i] = Property.Access.Clone(Address);
-							Sub.TakenAt[i] = Impl->FlushFrame;
+							Sub.Take(i, Property, Impl->FlushFrame);
 							SharedActor.ChangedAt = ++Impl->ChangeCount;
 						}
 						Last = Sub.Values[i];

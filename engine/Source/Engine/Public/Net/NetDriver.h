@@ -8,6 +8,7 @@
 #include "Net/NetworkFailure.h"
 #include "Net/RemoteCall.h"
 
+#include <functional>
 #include <memory>
 
 class UGameInstance;
@@ -56,6 +57,9 @@ public:
 	// What this end has handed to the transport for the other end since the link began: the packets'
 	// bytes, without the transport's own headers, acknowledgements and resends.
 	uint64 GetBytesSent() const;
+	// Sees every packet this end hands to the transport, as it is handed over (for tests that hold
+	// what a peer is sent byte for byte).
+	std::function<void(const TArray<uint8>& Bytes, bool bReliable)> OnPacketSent;
 
 	struct FState;
 	FState& GetState() const { return *State; }
