@@ -1,4 +1,5 @@
 #include "Components/LightComponent.h"
+#include "Components/ProceduralMeshComponent.h"
 #include "Engine/Canvas.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
@@ -7,6 +8,7 @@
 
 #include <stb_image.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -241,4 +243,108 @@ TEST(ScreenshotTest, LampsLightWhatTheyReachAndShapesAtTheEdgeStillShow)
 	const FColor Edge = Image.GetPixel(127, 36);
 	EXPECT_GT(Edge.G, 60) << "the cube at the right edge shows: " << int(Edge.R) << "," << int(Edge.G) << "," << int(Edge.B);
 	EXPECT_LT(Edge.R, 60);
+}
+
+// Ground made as the world makes it: a grid of hills and, on the same corners, its turned-round twin so
+// that it shows from below too. Pieces of it that face away from the eye are skipped before OpenGL
+// sees them; what is drawn must be the very picture of the side that faces the eye.
+TEST(ScreenshotTest, GroundFacingAwayIsSkippedAndThePictureKept)
+{
+	FString Reason;
+	std::unique_ptr<IRenderer> Renderer = MakeOffscreenRenderer(160, 90, Reason);
+	if (!Renderer)
+	{
+		GTEST_SKIP() << "No OpenGL context here: " << *Reason;
+	}
+	FRenderTestWorld World;
+	World->SpawnActor<ADirectionalLight>(FVector(0, 0, 500), FRotator(-60, 30, 0));
+	AActor* Holder = World->SpawnActor<AActor>(FVector::ZeroVector, FRotator::ZeroRotator);
+	USceneComponent* Root = NewObject<USceneComponent>(Holder);
+	Holder->SetRootComponent(Root);
+	Root->RegisterComponent();
+	UProceduralMeshComponent* Ground = NewObject<UProceduralMeshComponent>(Holder);
+	Ground->SetupAttachment(Root);
+	Ground->RegisterComponent();
+	constexpr int32 Columns = 41;
+	constexpr int32 Quads = (Columns - 1) * (Columns - 1);
+	auto Height = [](double X, double Y) { return 150.0 * std::sin(X / 900.0) * std::cos(Y / 1100.0); };
+	TArray<FVector> Vertices;
+	TArray<FVector> Normals;
+	for (int32 i = 0; i < Columns; ++i)
+	{
+		for (int32 j = 0; j < Columns; ++j)
+		{
+			const double X = -5000.0 + 250.0 * i, Y = -5000.0 + 250.0 * j;
+			Vertices.Add(FVector(X, Y, Height(X, Y)));
+			Normals.Add(FVector(Height(X - 50.0, Y) - Height(X + 50.0, Y), Height(X, Y - 50.0) - Height(X, Y + 50.0), 100.0).GetSafeNormal());
+		}
+	}
+	TArray<int32> Up;
+	TArray<int32> Down;
+	for (int32 i = 0; i + 1 < Columns; ++i)
+	{
+		for (int32 j = 0; j + 1 < Columns; ++j)
+		{
+			const int32 A = i * Columns + j;
+			Up.Append({A, A + Columns + 1, A + Columns, A + Columns + 1, A, A + 1});
+			Down.Append({A, A + Columns, A + Columns + 1, A + Columns + 1, A + 1, A});
+		}
+	}
+	Ground->CreateMeshSection_LinearColor(0, Vertices, Up, Normals, {}, {}, {}, false);
+	Ground->CreateMeshSection_LinearColor(1, Vertices, Down, Normals, {}, {}, {}, false);
+	UMaterialInstanceDynamic* Material = UMaterialInstanceDynamic::Create(FEngineAssets::GetBasicShapeMaterial(), Ground);
+	Material->SetVectorParameterValue(FName("Color"), FLinearColor(0.2f, 0.6f, 0.2f));
+	Ground->SetMaterial(0, Material);
+	Ground->SetMaterial(1, Material);
+
+	struct FCase
+	{
+		const char* Name;
+		FVector Location;
+		FRotator Rotation;
+		// The ground mirrored in z: its faces turn round in the mesh's own space, not on the screen.
+		bool bMirrored;
+		// The twin facing the eye, and whether the other is skipped whole.
+		int32 Facing;
+		bool bSkipsTheOther;
+	};
+	const FCase Cases[] = {
+		{"high above", FVector(0, 0, 3000), FRotator(-90, 0, 0), false, 0, true},
+		{"just over the hills, looking along", FVector(-4500, 0, 400), FRotator(-8, 10, 0), false, 0, false},
+		{"below", FVector(0, 0, -3000), FRotator(90, 0, 0), false, 1, true},
+		{"high above, mirrored", FVector(0, 0, 3000), FRotator(-90, 0, 0), true, 0, true},
+		{"below, mirrored", FVector(0, 0, -3000), FRotator(90, 0, 0), true, 1, true},
+	};
+	for (const FCase& Case : Cases)
+	{
+		Ground->SetRelativeScale3D(FVector(1.0, 1.0, Case.bMirrored ? -1.0 : 1.0));
+		FMinimalViewInfo View;
+		View.Location = Case.Location;
+		View.Rotation = Case.Rotation;
+		FRenderImage Pictures[2];
+		int64 Sent[2] = {};
+		for (int32 bBoth = 0; bBoth < 2; ++bBoth)
+		{
+			Ground->SetMeshSectionVisible(1 - Case.Facing, bBoth == 1);
+			Renderer->BeginFrame();
+			Renderer->DrawWorld(World.World.get(), View);
+			Renderer->EndFrame();
+			Sent[bBoth] = Renderer->GetTrianglesSent();
+			ASSERT_TRUE(Renderer->ReadPixels(Pictures[bBoth]));
+		}
+		Ground->SetMeshSectionVisible(1 - Case.Facing, true);
+		const FColor Centre = Pictures[1].GetPixel(80, 60);
+		EXPECT_TRUE(Centre.G > Centre.R + 25 && Centre.G > Centre.B + 25) << Case.Name << ": the ground shows, not the sky: " << int(Centre.R) << "," << int(Centre.G) << "," << int(Centre.B);
+		EXPECT_EQ(Pictures[1].Pixels, Pictures[0].Pixels) << Case.Name << ": the twin facing away changes nothing";
+		EXPECT_GT(Sent[0], 0) << Case.Name;
+		EXPECT_LE(Sent[0], Quads * 2) << Case.Name;
+		if (Case.bSkipsTheOther)
+		{
+			EXPECT_EQ(Sent[1], Sent[0]) << Case.Name << ": the twin facing away is skipped whole";
+		}
+		else
+		{
+			EXPECT_LT(Sent[1], Sent[0] + Quads * 2) << Case.Name << ": the twin's pieces near the eye are skipped";
+		}
+	}
 }

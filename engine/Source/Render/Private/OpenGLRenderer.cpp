@@ -332,6 +332,19 @@ struct FMeshCluster
 	GLsizei NumIndices = 0;
 	FVector Centre;
 	double Radius = 0.0;
+	// The largest perimeter over area among its triangles (infinite when one has no area).
+	double Sliver = 0.0;
+};
+
+// Per triangle of a clustered mesh: the unit normal of its front and its front's offset from the
+// cluster's centre, so that the distance of a point in front is Dot(Normal, Point - Centre) - Offset;
+// and a ball around it (the centre again relative to the cluster's).
+struct FTrianglePlane
+{
+	float Normal[3];
+	float Offset;
+	float Centroid[3];
+	float Reach;
 };
 
 // Sorts a mesh's triangles into a grid over its ground plan (keeping their order within a cell), so
@@ -410,6 +423,43 @@ std::vector<FMeshCluster> ClusterTriangles(const std::vector<float>& Vertices, s
 		Cluster.Radius = (High - Low).Size() * 0.5;
 	}
 	return Clusters;
+}
+
+// The planes of a clustered mesh's triangles from the positions as uploaded, and each cluster's sliver
+// figure. Seen through the one reflection to OpenGL, a triangle faces the side from which its corners
+// run clockwise in the engine's frame.
+std::vector<FTrianglePlane> FacePlanes(const std::vector<float>& Vertices, const std::vector<uint32>& Indices, std::vector<FMeshCluster>& Clusters)
+{
+	constexpr size_t Stride = 8;
+	std::vector<FTrianglePlane> Planes(Indices.size() / 3);
+	auto Corner = [&](uint32 Index) { return FVector(Vertices[Index * Stride], Vertices[Index * Stride + 1], Vertices[Index * Stride + 2]); };
+	for (FMeshCluster& Cluster : Clusters)
+	{
+		Cluster.Sliver = 0.0;
+		for (GLsizei i = Cluster.FirstIndex; i < Cluster.FirstIndex + Cluster.NumIndices; i += 3)
+		{
+			const FVector A = Corner(Indices[i]), B = Corner(Indices[i + 1]), C = Corner(Indices[i + 2]);
+			const FVector Cross = FVector::CrossProduct(B - A, C - A);
+			const double Twice = Cross.Size();
+			FTrianglePlane& Plane = Planes[i / 3];
+			if (!(Twice > 0.0) || !std::isfinite(Twice))
+			{
+				// No side to face: its cluster is never taken as turned away.
+				Plane = {};
+				Cluster.Sliver = std::numeric_limits<double>::infinity();
+				continue;
+			}
+			const FVector Normal = Cross * (-1.0 / Twice);
+			const FVector Centroid = (A + B + C) / 3.0;
+			// Rounded up a little, so that the ball in single precision still holds the corners.
+			const double Reach = std::max({(A - Centroid).Size(), (B - Centroid).Size(), (C - Centroid).Size()}) * 1.0001 + 0.01;
+			const FVector Rel = Centroid - Cluster.Centre;
+			Plane = {{static_cast<float>(Normal.X), static_cast<float>(Normal.Y), static_cast<float>(Normal.Z)}, static_cast<float>(FVector::DotProduct(Normal, A - Cluster.Centre)), {static_cast<float>(Rel.X), static_cast<float>(Rel.Y), static_cast<float>(Rel.Z)}, static_cast<float>(Reach)};
+			const double Perimeter = (B - A).Size() + (C - B).Size() + (A - C).Size();
+			Cluster.Sliver = std::max(Cluster.Sliver, Perimeter / (Twice * 0.5));
+		}
+	}
+	return Planes;
 }
 
 struct FCanvasVertex
@@ -530,6 +580,7 @@ private:
 		GLsizei NumIndices = 0;
 		// Only for procedural sections; a basic shape is one piece inside its 100 cm cube.
 		std::vector<FMeshCluster> Clusters;
+		std::vector<FTrianglePlane> Planes;
 	};
 	struct FSectionEntry
 	{
@@ -950,6 +1001,7 @@ const FOpenGLRenderer::FGpuMesh* FOpenGLRenderer::GetSectionMesh(const FMeshDraw
 		}
 	}
 	CreateMesh(Entry.Mesh, Packed.data(), static_cast<int32>(Packed.size() / 8), Indices.data(), static_cast<int32>(Indices.size()));
+	Entry.Mesh.Planes = FacePlanes(Packed, Indices, Clusters);
 	Entry.Mesh.Clusters = std::move(Clusters);
 	Entry.Revision = Section.Revision;
 	Entry.Component = const_cast<UPrimitiveComponent*>(Draw.Component);
@@ -1050,6 +1102,7 @@ void FOpenGLRenderer::CollectGarbage()
 void FOpenGLRenderer::BeginFrame()
 {
 	IRenderer::BeginFrame();
+	TrianglesSent = 0;
 	SDL_GL_MakeCurrent(Window, Context);
 	glBindFramebuffer(GL_FRAMEBUFFER, Framebuffer);
 	glViewport(0, 0, Width, Height);
@@ -1295,11 +1348,60 @@ void FOpenGLRenderer::DrawMeshes(bool bTranslucent)
 		return Pixels < 6.0 ? 2u : Pixels < 24.0 ? 1u : 0u;
 	};
 	constexpr uint32 LodShift = 16;
+	// A piece whose every triangle faces away is culled whole instead of having each vertex shaded first,
+	// where no rounding can turn one of them round. A triangle whose plane passes H behind the eye covers
+	// Area * f^2 * H / (Wa * Wb * Wc) pixels (W: the corners' depths); llvmpipe snaps its corners to
+	// 1/256 pixel, which changes that by at most its screen perimeter times 1/724, and the screen
+	// perimeter is at most Perimeter * f * (1 + Distance / WMin) / WMin. SnapPixels keeps ten times that.
+	constexpr double SnapPixels = 1.0 / 64.0;
+	const FVector Forward(-ViewProjection.ViewMatrix.M[2][0], -ViewProjection.ViewMatrix.M[2][1], -ViewProjection.ViewMatrix.M[2][2]);
+	// The distance from the eye behind which a triangle of the given sliver figure within the given ball
+	// certainly stays turned away, in the mesh's units; the last term is for single precision.
+	auto FacingMargin = [&](double Sliver, double Scale, const FVector& ToCentre, const FVector& MeshForward, double Radius) {
+		const double Depth = FVector::DotProduct(ToCentre, MeshForward);
+		const double WMin = Depth - Radius;
+		const double WMax = Depth + Radius;
+		const double Distance = ToCentre.Size() + Radius;
+		if (!(WMin * Scale > ViewProjection.NearClip))
+		{
+			return std::numeric_limits<double>::infinity();
+		}
+		return Sliver * SnapPixels * (1.0 + Distance / WMin) * WMax * WMax * WMax / (PixelsPerUnit * WMin) + (1.0 + Distance * Scale * 1e-5) / Scale;
+	};
+	auto TurnedAway = [&](const FGpuMesh& Mesh, const FMeshCluster& Cluster, const FVector& Eye, const FVector& MeshForward, double Scale, double Facing) {
+		if (!(Cluster.Sliver < std::numeric_limits<double>::infinity()))
+		{
+			return false;
+		}
+		const FVector Rel = Eye - Cluster.Centre;
+		// Whole-piece bounds first: most triangles clear them, and only the rest are bounded one by one.
+		const double PieceMargin = FacingMargin(Cluster.Sliver, Scale, -Rel, MeshForward, Cluster.Radius);
+		const FTrianglePlane* Plane = Mesh.Planes.data() + Cluster.FirstIndex / 3;
+		for (GLsizei i = 0; i < Cluster.NumIndices; i += 3, ++Plane)
+		{
+			const double Behind = -Facing * (Plane->Normal[0] * Rel.X + Plane->Normal[1] * Rel.Y + Plane->Normal[2] * Rel.Z - Plane->Offset);
+			if (!(Behind > 0.0))
+			{
+				return false;
+			}
+			if (Behind > PieceMargin)
+			{
+				continue;
+			}
+			const FVector ToCentroid(Plane->Centroid[0] - Rel.X, Plane->Centroid[1] - Rel.Y, Plane->Centroid[2] - Rel.Z);
+			if (!(Behind > FacingMargin(Cluster.Sliver, Scale, ToCentroid, MeshForward, Plane->Reach)))
+			{
+				return false;
+			}
+		}
+		return true;
+	};
 	// llvmpipe starts shading only when it is given a batch: handing one over every so many triangles lets
 	// its threads shade while this one goes on sending the rest.
 	constexpr int64 TrianglesPerBatch = 16384;
 	int64 Unsent = 0;
-	auto Sent = [&Unsent](int64 Triangles) {
+	auto Sent = [this, &Unsent](int64 Triangles) {
+		TrianglesSent += Triangles;
 		Unsent += Triangles;
 		if (Unsent >= TrianglesPerBatch)
 		{
@@ -1351,12 +1453,19 @@ void FOpenGLRenderer::DrawMeshes(bool bTranslucent)
 			InstanceScratch.resize(1);
 			const FTransform& Transform = Draw->Transforms[0];
 			const double Scale = MaxScale(Transform);
+			// Under a uniform scale the mesh's distances are the world's over Scale; a mirroring one
+			// turns the front round.
+			const FVector Scale3D = Transform.GetScale3D();
+			const bool bCullFacing = !Material.bTwoSided && Scale > 0.0 && std::isfinite(Scale) && std::fabs(Scale3D.X) == Scale && std::fabs(Scale3D.Y) == Scale && std::fabs(Scale3D.Z) == Scale;
+			const double Facing = Scale3D.X * Scale3D.Y * Scale3D.Z < 0.0 ? -1.0 : 1.0;
+			const FVector Eye = bCullFacing ? Transform.InverseTransformPosition(Origin) : FVector::ZeroVector;
+			const FVector MeshForward = bCullFacing ? (Transform.InverseTransformPosition(Origin + Forward) - Eye) * Scale : FVector::ZeroVector;
 			for (int32 c = 0; c < static_cast<int32>(Mesh->Clusters.size()); ++c)
 			{
 				const FMeshCluster& Cluster = Mesh->Clusters[c];
 				const FVector Centre = Transform.TransformPosition(Cluster.Centre) - Origin;
 				const double Radius = Cluster.Radius * Scale;
-				if (IsSphereVisible(Centre, Radius))
+				if (IsSphereVisible(Centre, Radius) && !(bCullFacing && TurnedAway(*Mesh, Cluster, Eye, MeshForward, Scale, Facing)))
 				{
 					PieceScratch.emplace_back(LightsReaching(Centre, Radius), c);
 				}
