@@ -348,3 +348,51 @@ TEST(ScreenshotTest, GroundFacingAwayIsSkippedAndThePictureKept)
 		}
 	}
 }
+
+// Plain rectangles, lines and text share batches: each must still show in its own colour and cover what
+// was drawn before it, whatever kind that was.
+TEST(ScreenshotTest, CanvasItemsOfEveryKindKeepTheirColourAndOrder)
+{
+	FString Reason;
+	std::unique_ptr<IRenderer> Renderer = MakeOffscreenRenderer(96, 32, Reason);
+	if (!Renderer)
+	{
+		GTEST_SKIP() << "No OpenGL context here: " << *Reason;
+	}
+	std::unique_ptr<UCanvas> Canvas(NewObject<UCanvas>());
+	Canvas->Init(96, 32);
+	const bool bHasFont = FRenderer::InstallTextMeasure(*Canvas);
+	FMinimalViewInfo View;
+	Canvas->BeginFrame(View);
+	Canvas->DrawText("MMMM", FLinearColor::White, 2, 2, nullptr, 1.5f);
+	Canvas->DrawRect(FLinearColor(1, 0, 0), 0, 0, 32, 32);
+	Canvas->DrawRect(FLinearColor(0, 0, 1), 32, 0, 32, 32);
+	Canvas->DrawText("MMMM", FLinearColor(0, 1, 0), 34, 2, nullptr, 1.5f);
+	Canvas->DrawLine(64, 16, 96, 16, FLinearColor(1, 1, 0), 6.0f);
+	Renderer->BeginFrame();
+	Renderer->DrawCanvas(*Canvas);
+	Renderer->EndFrame();
+	FRenderImage Image;
+	ASSERT_TRUE(Renderer->ReadPixels(Image));
+	int32 Red = 0;
+	int32 Blue = 0;
+	int32 Green = 0;
+	for (int32 Y = 0; Y < 32; ++Y)
+	{
+		for (int32 X = 0; X < 32; ++X)
+		{
+			Red += Image.GetPixel(X, Y) == FColor(255, 0, 0) ? 1 : 0;
+			const FColor P = Image.GetPixel(X + 32, Y);
+			Blue += P == FColor(0, 0, 255) ? 1 : 0;
+			Green += P.G > 200 && P.R < 40 ? 1 : 0;
+		}
+	}
+	EXPECT_EQ(Red, 32 * 32) << "the red rectangle hides the text drawn before it";
+	EXPECT_GT(Blue, 32 * 32 / 2) << "the blue rectangle";
+	if (bHasFont)
+	{
+		EXPECT_GT(Green, 20) << "the text drawn after the blue rectangle shows over it";
+	}
+	EXPECT_EQ(Image.GetPixel(80, 16), FColor(255, 255, 0)) << "the line";
+	EXPECT_EQ(Image.GetPixel(80, 4), FColor(0, 0, 0)) << "beside the line";
+}

@@ -473,10 +473,14 @@ struct FLineVertex
 };
 
 // Glyph pictures of the canvas face, each made at the exact scale it is drawn at and kept in one
-// texture; when the texture is full it starts again empty (after what was queued has been drawn).
+// texture; when the texture is full it starts again empty (after what was queued has been drawn). A
+// white block in its corner lets the canvas's plain rectangles and lines join the text's batches.
 struct FGlyphAtlas
 {
 	static constexpr int32 Size = 1024;
+	static constexpr int32 WhiteSize = 2;
+	// Between the block's texels, so that any of them is read.
+	static constexpr float WhiteUV = static_cast<float>(WhiteSize / 2) / static_cast<float>(Size);
 
 	struct FEntry
 	{
@@ -495,9 +499,14 @@ struct FGlyphAtlas
 		glGenTextures(1, &Texture);
 		glBindTexture(GL_TEXTURE_2D, Texture);
 		std::vector<uint8> Empty(static_cast<size_t>(Size) * Size, 0);
+		for (int32 Y = 0; Y < WhiteSize; ++Y)
+		{
+			std::fill_n(Empty.begin() + static_cast<std::ptrdiff_t>(Y) * Size, WhiteSize, uint8(255));
+		}
 		glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 		glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, Size, Size, 0, GL_RED, GL_UNSIGNED_BYTE, Empty.data());
 		glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+		Clear();
 		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
 		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -506,7 +515,8 @@ struct FGlyphAtlas
 	void Clear()
 	{
 		Entries.clear();
-		ShelfX = ShelfY = ShelfHeight = 0;
+		ShelfX = ShelfHeight = WhiteSize + 1;
+		ShelfY = 0;
 	}
 	static uint64 KeyOf(int32 Glyph, float Scale)
 	{
@@ -671,6 +681,9 @@ private:
 	GLuint LineVbo = 0;
 	GLuint CanvasVao = 0;
 	GLuint CanvasVbo = 0;
+	// Two triangles for each four canvas vertices: llvmpipe shades a shared corner once.
+	GLuint CanvasEbo = 0;
+	size_t CanvasQuadIndices = 0;
 	GLuint WhiteTexture = 0;
 	FGlyphAtlas Glyphs;
 	const FFontFace* Font = nullptr;
@@ -683,6 +696,7 @@ private:
 	std::vector<std::pair<uint32, int32>> PieceScratch;
 	std::vector<GLsizei> CountScratch;
 	std::vector<const void*> OffsetScratch;
+	// Four corners a quad, its triangles (0, 1, 2) and (0, 2, 3).
 	std::vector<FCanvasVertex> CanvasVertices;
 	GLuint BatchTexture = 0;
 	bool bBatchAlphaOnly = false;
@@ -774,7 +788,9 @@ bool FOpenGLRenderer::Init(const FRendererOptions& Options, FString& OutError)
 
 	glGenVertexArrays(1, &CanvasVao);
 	glGenBuffers(1, &CanvasVbo);
+	glGenBuffers(1, &CanvasEbo);
 	glBindVertexArray(CanvasVao);
+	glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, CanvasEbo);
 	glBindBuffer(GL_ARRAY_BUFFER, CanvasVbo);
 	glEnableVertexAttribArray(0);
 	glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(FCanvasVertex), reinterpret_cast<void*>(0));
@@ -903,6 +919,7 @@ void FOpenGLRenderer::Shutdown()
 		glDeleteBuffers(1, &LineVbo);
 		glDeleteVertexArrays(1, &CanvasVao);
 		glDeleteBuffers(1, &CanvasVbo);
+		glDeleteBuffers(1, &CanvasEbo);
 		glDeleteTextures(1, &WhiteTexture);
 		glDeleteTextures(1, &Glyphs.Texture);
 		for (auto& Pair : MeshPrograms)
@@ -1666,7 +1683,19 @@ void FOpenGLRenderer::FlushCanvas()
 	glBindVertexArray(CanvasVao);
 	glBindBuffer(GL_ARRAY_BUFFER, CanvasVbo);
 	glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(CanvasVertices.size() * sizeof(FCanvasVertex)), CanvasVertices.data(), GL_STREAM_DRAW);
-	glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(CanvasVertices.size()));
+	const size_t NumIndices = CanvasVertices.size() / 4 * 6;
+	if (NumIndices > CanvasQuadIndices)
+	{
+		CanvasQuadIndices = std::max(NumIndices, CanvasQuadIndices * 2);
+		std::vector<uint32> Indices(CanvasQuadIndices);
+		for (size_t i = 0; i < CanvasQuadIndices; ++i)
+		{
+			constexpr uint32 Corner[6] = {0, 1, 2, 0, 2, 3};
+			Indices[i] = static_cast<uint32>(i / 6 * 4) + Corner[i % 6];
+		}
+		glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(Indices.size() * sizeof(uint32)), Indices.data(), GL_STATIC_DRAW);
+	}
+	glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(NumIndices), GL_UNSIGNED_INT, nullptr);
 	glBindVertexArray(0);
 	CanvasVertices.clear();
 }
@@ -1695,7 +1724,7 @@ void FOpenGLRenderer::AddQuad(float X0, float Y0, float X1, float Y1, float U0, 
 	const FCanvasVertex TR{X1, Y0, U1, V0, C.R, C.G, C.B, C.A};
 	const FCanvasVertex BR{X1, Y1, U1, V1, C.R, C.G, C.B, C.A};
 	const FCanvasVertex BL{X0, Y1, U0, V1, C.R, C.G, C.B, C.A};
-	for (const FCanvasVertex& V : {TL, TR, BR, TL, BR, BL})
+	for (const FCanvasVertex& V : {TL, TR, BR, BL})
 	{
 		CanvasVertices.push_back(V);
 	}
@@ -1785,8 +1814,8 @@ void FOpenGLRenderer::DrawCanvas(const UCanvas& Canvas)
 		switch (Item.Kind)
 		{
 		case ECanvasItemKind::Rect:
-			SetCanvasBatch(WhiteTexture, false, BLEND_Translucent);
-			AddQuad(Item.X, Item.Y, Item.X + Item.W, Item.Y + Item.H, 0.0f, 0.0f, 1.0f, 1.0f, Item.Color);
+			SetCanvasBatch(Glyphs.Texture, true, BLEND_Translucent);
+			AddQuad(Item.X, Item.Y, Item.X + Item.W, Item.Y + Item.H, FGlyphAtlas::WhiteUV, FGlyphAtlas::WhiteUV, FGlyphAtlas::WhiteUV, FGlyphAtlas::WhiteUV, Item.Color);
 			break;
 		case ECanvasItemKind::Texture:
 			if (const GLuint Texture = GetTexture(Item.Texture))
@@ -1800,7 +1829,7 @@ void FOpenGLRenderer::DrawCanvas(const UCanvas& Canvas)
 			break;
 		case ECanvasItemKind::Line:
 		{
-			SetCanvasBatch(WhiteTexture, false, BLEND_Translucent);
+			SetCanvasBatch(Glyphs.Texture, true, BLEND_Translucent);
 			const float Length = std::sqrt(Item.W * Item.W + Item.H * Item.H);
 			if (Length <= 0.0f)
 			{
@@ -1810,11 +1839,12 @@ void FOpenGLRenderer::DrawCanvas(const UCanvas& Canvas)
 			const float NX = -Item.H / Length * Half;
 			const float NY = Item.W / Length * Half;
 			const FLinearColor& C = Item.Color;
-			const FCanvasVertex A{Item.X + NX, Item.Y + NY, 0, 0, C.R, C.G, C.B, C.A};
-			const FCanvasVertex B{Item.X - NX, Item.Y - NY, 0, 0, C.R, C.G, C.B, C.A};
-			const FCanvasVertex D{Item.X + Item.W + NX, Item.Y + Item.H + NY, 0, 0, C.R, C.G, C.B, C.A};
-			const FCanvasVertex E{Item.X + Item.W - NX, Item.Y + Item.H - NY, 0, 0, C.R, C.G, C.B, C.A};
-			for (const FCanvasVertex& V : {A, B, E, A, E, D})
+			constexpr float W = FGlyphAtlas::WhiteUV;
+			const FCanvasVertex A{Item.X + NX, Item.Y + NY, W, W, C.R, C.G, C.B, C.A};
+			const FCanvasVertex B{Item.X - NX, Item.Y - NY, W, W, C.R, C.G, C.B, C.A};
+			const FCanvasVertex D{Item.X + Item.W + NX, Item.Y + Item.H + NY, W, W, C.R, C.G, C.B, C.A};
+			const FCanvasVertex E{Item.X + Item.W - NX, Item.Y + Item.H - NY, W, W, C.R, C.G, C.B, C.A};
+			for (const FCanvasVertex& V : {A, B, E, D})
 			{
 				CanvasVertices.push_back(V);
 			}
