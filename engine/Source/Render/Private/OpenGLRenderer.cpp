@@ -334,6 +334,11 @@ struct FMeshCluster
 	double Radius = 0.0;
 	// The largest perimeter over area among its triangles (infinite when one has no area).
 	double Sliver = 0.0;
+	// A version with every other row of a lattice's inner corners folded onto the row before, and how
+	// far its surface strays from the full one; none for meshes that are no lattice.
+	GLsizei CoarseFirst = 0;
+	GLsizei CoarseCount = 0;
+	double CoarseError = std::numeric_limits<double>::infinity();
 };
 
 // Per triangle of a clustered mesh: the unit normal of its front and its front's offset from the
@@ -460,6 +465,100 @@ std::vector<FTrianglePlane> FacePlanes(const std::vector<float>& Vertices, const
 		}
 	}
 	return Planes;
+}
+
+// Ground is a lattice: corner (Row, Column) at Row * Columns + Column, every triangle within one cell.
+// Returns the number of columns, or 0 when the mesh is not one.
+int32 LatticeColumns(const std::vector<float>& Vertices, const std::vector<uint32>& Indices)
+{
+	constexpr size_t Stride = 8;
+	const size_t NumVertices = Vertices.size() / Stride;
+	if (Indices.size() < 6)
+	{
+		return 0;
+	}
+	uint32 Columns = 0;
+	for (size_t i = 0; i < Indices.size(); ++i)
+	{
+		const uint32 A = Indices[i], B = Indices[i - i % 3 + (i + 1) % 3];
+		const uint32 Step = A > B ? A - B : B - A;
+		if (Step > 1 && (Columns == 0 || Step < Columns))
+		{
+			Columns = Step;
+		}
+	}
+	if (Columns < 3 || NumVertices % Columns != 0 || NumVertices / Columns < 3)
+	{
+		return 0;
+	}
+	for (size_t i = 0; i < Indices.size(); ++i)
+	{
+		const uint32 A = Indices[i], B = Indices[i - i % 3 + (i + 1) % 3];
+		const uint32 Low = std::min(A, B), High = std::max(A, B);
+		const uint32 Step = High - Low;
+		const bool bAcross = Step == 1 && High % Columns != 0;
+		const bool bAlong = Step == Columns || (Step == Columns + 1 && High % Columns != 0) || (Step == Columns - 1 && Low % Columns != 0);
+		if (!bAcross && !bAlong)
+		{
+			return 0;
+		}
+	}
+	// The rows lie side by side on the ground plan.
+	const float StepX = Vertices[Columns * Stride] - Vertices[0];
+	const float StepY = Vertices[Columns * Stride + 1] - Vertices[1];
+	for (size_t V = Columns; V < NumVertices; ++V)
+	{
+		if (Vertices[V * Stride] - Vertices[(V - Columns) * Stride] != StepX || Vertices[V * Stride + 1] - Vertices[(V - Columns) * Stride + 1] != StepY)
+		{
+			return 0;
+		}
+	}
+	return static_cast<int32>(Columns);
+}
+
+// For each cluster of a lattice, its triangles with each odd row's inner corners (those no other
+// cluster and no edge of the lattice uses) folded onto the corner one row before; the triangles that
+// fold flat are left out. A corner of another cluster never moves, so neighbours meet without gaps.
+std::vector<std::vector<uint32>> CoarsenLattice(const std::vector<float>& Vertices, const std::vector<uint32>& Indices, int32 Columns, std::vector<FMeshCluster>& Clusters)
+{
+	constexpr size_t Stride = 8;
+	const uint32 NumVertices = static_cast<uint32>(Vertices.size() / Stride);
+	const uint32 Rows = NumVertices / static_cast<uint32>(Columns);
+	std::vector<int32> Owner(NumVertices, -1);
+	for (size_t c = 0; c < Clusters.size(); ++c)
+	{
+		for (GLsizei i = Clusters[c].FirstIndex; i < Clusters[c].FirstIndex + Clusters[c].NumIndices; ++i)
+		{
+			int32& Of = Owner[Indices[i]];
+			Of = Of == -1 || Of == static_cast<int32>(c) ? static_cast<int32>(c) : -2;
+		}
+	}
+	auto Corner = [&](uint32 V) { return FVector(Vertices[V * Stride], Vertices[V * Stride + 1], Vertices[V * Stride + 2]); };
+	std::vector<std::vector<uint32>> Coarse(Clusters.size());
+	for (size_t c = 0; c < Clusters.size(); ++c)
+	{
+		double Error = 0.0;
+		auto Fold = [&](uint32 V) {
+			const uint32 Row = V / Columns, Column = V % Columns;
+			if (Row % 2 == 0 || Row + 1 >= Rows || Column == 0 || Column + 1 == static_cast<uint32>(Columns) || Owner[V] != static_cast<int32>(c) || Owner[V - Columns] != static_cast<int32>(c) || Owner[V + Columns] == -1)
+			{
+				return V;
+			}
+			// Its place now lies on the edge between the corners before and after it.
+			Error = std::max(Error, (Corner(V) - (Corner(V - Columns) + Corner(V + Columns)) * 0.5).Size());
+			return V - Columns;
+		};
+		for (GLsizei i = Clusters[c].FirstIndex; i < Clusters[c].FirstIndex + Clusters[c].NumIndices; i += 3)
+		{
+			const uint32 A = Fold(Indices[i]), B = Fold(Indices[i + 1]), C = Fold(Indices[i + 2]);
+			if (A != B && B != C && A != C)
+			{
+				Coarse[c].insert(Coarse[c].end(), {A, B, C});
+			}
+		}
+		Clusters[c].CoarseError = Error;
+	}
+	return Coarse;
 }
 
 struct FCanvasVertex
@@ -993,13 +1092,16 @@ const FOpenGLRenderer::FGpuMesh* FOpenGLRenderer::GetSectionMesh(const FMeshDraw
 		}
 	}
 	std::vector<FMeshCluster> Clusters = ClusterTriangles(Vertices, Indices);
+	const int32 Columns = LatticeColumns(Vertices, Indices);
+	std::vector<std::vector<uint32>> Coarse = Columns > 0 ? CoarsenLattice(Vertices, Indices, Columns, Clusters) : std::vector<std::vector<uint32>>(Clusters.size());
 	// Each piece gets its vertices in one run of its own (a vertex shared by two pieces is stored twice):
 	// llvmpipe shades every vertex between a draw's lowest and highest index.
 	std::vector<float> Packed;
 	Packed.reserve(Vertices.size());
 	std::vector<int64> NewIndex(static_cast<size_t>(NumVertices), -1);
-	for (const FMeshCluster& Cluster : Clusters)
+	for (size_t c = 0; c < Clusters.size(); ++c)
 	{
+		const FMeshCluster& Cluster = Clusters[c];
 		std::vector<uint32> Touched;
 		for (GLsizei i = Cluster.FirstIndex; i < Cluster.FirstIndex + Cluster.NumIndices; ++i)
 		{
@@ -1012,13 +1114,25 @@ const FOpenGLRenderer::FGpuMesh* FOpenGLRenderer::GetSectionMesh(const FMeshDraw
 			}
 			Index = static_cast<uint32>(NewIndex[Index]);
 		}
+		for (uint32& Index : Coarse[c])
+		{
+			Index = static_cast<uint32>(NewIndex[Index]);
+		}
 		for (const uint32 Index : Touched)
 		{
 			NewIndex[Index] = -1;
 		}
 	}
-	CreateMesh(Entry.Mesh, Packed.data(), static_cast<int32>(Packed.size() / 8), Indices.data(), static_cast<int32>(Indices.size()));
 	Entry.Mesh.Planes = FacePlanes(Packed, Indices, Clusters);
+	const GLsizei FullIndices = static_cast<GLsizei>(Indices.size());
+	for (size_t c = 0; c < Clusters.size(); ++c)
+	{
+		Clusters[c].CoarseFirst = static_cast<GLsizei>(Indices.size());
+		Clusters[c].CoarseCount = static_cast<GLsizei>(Coarse[c].size());
+		Indices.insert(Indices.end(), Coarse[c].begin(), Coarse[c].end());
+	}
+	CreateMesh(Entry.Mesh, Packed.data(), static_cast<int32>(Packed.size() / 8), Indices.data(), static_cast<int32>(Indices.size()));
+	Entry.Mesh.NumIndices = FullIndices;
 	Entry.Mesh.Clusters = std::move(Clusters);
 	Entry.Revision = Section.Revision;
 	Entry.Component = const_cast<UPrimitiveComponent*>(Draw.Component);
@@ -1365,6 +1479,7 @@ void FOpenGLRenderer::DrawMeshes(bool bTranslucent)
 		return Pixels < 6.0 ? 2u : Pixels < 24.0 ? 1u : 0u;
 	};
 	constexpr uint32 LodShift = 16;
+	constexpr uint32 CoarseBit = 1u << 20;
 	// A piece whose every triangle faces away is culled whole instead of having each vertex shaded first,
 	// where no rounding can turn one of them round. A triangle whose plane passes H behind the eye covers
 	// Area * f^2 * H / (Wa * Wb * Wc) pixels (W: the corners' depths); llvmpipe snaps its corners to
@@ -1484,7 +1599,10 @@ void FOpenGLRenderer::DrawMeshes(bool bTranslucent)
 				const double Radius = Cluster.Radius * Scale;
 				if (IsSphereVisible(Centre, Radius) && !(bCullFacing && TurnedAway(*Mesh, Cluster, Eye, MeshForward, Scale, Facing)))
 				{
-					PieceScratch.emplace_back(LightsReaching(Centre, Radius), c);
+					// The coarse version where its stray from the full surface stays under half a pixel.
+					const double Distance = Centre.Size() - Radius;
+					const bool bCoarse = Cluster.CoarseCount > 0 && Distance > 0.0 && Cluster.CoarseError * Scale * PixelsPerUnit / Distance < 0.5;
+					PieceScratch.emplace_back(LightsReaching(Centre, Radius) | (bCoarse ? CoarseBit : 0u), c);
 				}
 			}
 		}
@@ -1502,7 +1620,7 @@ void FOpenGLRenderer::DrawMeshes(bool bTranslucent)
 			}
 			for (auto& Piece : PieceScratch)
 			{
-				Piece.first = Union;
+				Piece.first = Union | (Piece.first & CoarseBit);
 			}
 		}
 		else
@@ -1543,7 +1661,7 @@ void FOpenGLRenderer::DrawMeshes(bool bTranslucent)
 			{
 				++Last;
 			}
-			const uint32 Lod = PieceScratch[First].first >> LodShift;
+			const uint32 Lod = (PieceScratch[First].first >> LodShift) & 3u;
 			const FGpuMesh& Drawn = Lod > 0 ? SphereLods[Lod - 1] : *Mesh;
 			const FMeshProgram* Program = UseMeshProgram(Key, PieceScratch[First].first & ((1u << LodShift) - 1u));
 			if (Program)
@@ -1572,14 +1690,16 @@ void FOpenGLRenderer::DrawMeshes(bool bTranslucent)
 					for (size_t i = First; i < Last; ++i)
 					{
 						const FMeshCluster& Cluster = Mesh->Clusters[PieceScratch[i].second];
+						const bool bCoarse = (PieceScratch[i].first & CoarseBit) != 0;
+						const GLsizei Count = bCoarse ? Cluster.CoarseCount : Cluster.NumIndices;
 						// Pieces that follow each other in the index buffer make one range.
 						if (i > First && PieceScratch[i].second == PieceScratch[i - 1].second + 1)
 						{
-							CountScratch.back() += Cluster.NumIndices;
+							CountScratch.back() += Count;
 							continue;
 						}
-						CountScratch.push_back(Cluster.NumIndices);
-						OffsetScratch.push_back(reinterpret_cast<const void*>(static_cast<uintptr_t>(Cluster.FirstIndex) * sizeof(uint32)));
+						CountScratch.push_back(Count);
+						OffsetScratch.push_back(reinterpret_cast<const void*>(static_cast<uintptr_t>(bCoarse ? Cluster.CoarseFirst : Cluster.FirstIndex) * sizeof(uint32)));
 					}
 					glMultiDrawElements(GL_TRIANGLES, CountScratch.data(), GL_UNSIGNED_INT, OffsetScratch.data(), static_cast<GLsizei>(CountScratch.size()));
 					int64 Triangles = 0;
