@@ -1,9 +1,9 @@
 // A player's frame in the sample world's start area with the HUD, at 1280 x 720 on the OpenGL
 // renderer under SDL's offscreen driver (Mesa's llvmpipe without a display): the game's tick, the
 // HUD's canvas, the world's draw, the canvas's draw and the buffer swap, as the engine loop runs them.
-// Counters: frames per second, the milliseconds of each part on the calling thread, and the CPU time
-// of the whole process per frame (llvmpipe shades on threads of its own, so this figure says more than
-// the frame rate on a busy machine).
+// Counters: frames per second, the milliseconds of each part on the calling thread, the world triangles
+// handed to OpenGL, and the CPU time of the whole process per frame (llvmpipe shades on threads of its
+// own, so this figure says more than the frame rate on a busy machine).
 #include "Engine/Canvas.h"
 #include "Engine/GameInstance.h"
 #include "Engine/ProjectSettings.h"
@@ -71,6 +71,7 @@ void HostedFrame(benchmark::State& State)
 	timespec P0;
 	clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &P0);
 	double Tick = 0.0, Hud = 0.0, World = 0.0, CanvasDraw = 0.0, Swap = 0.0;
+	double Triangles = 0.0;
 	for (auto _ : State)
 	{
 		const FClock::time_point T0 = FClock::now();
@@ -90,6 +91,7 @@ void HostedFrame(benchmark::State& State)
 		World += Milliseconds(T2, T3);
 		CanvasDraw += Milliseconds(T3, T4);
 		Swap += Milliseconds(T4, T5);
+		Triangles += static_cast<double>(Renderer->GetTrianglesSent());
 	}
 	const double N = static_cast<double>(State.iterations());
 	timespec P1;
@@ -101,6 +103,7 @@ void HostedFrame(benchmark::State& State)
 	State.counters["world_ms"] = World / N;
 	State.counters["canvas_ms"] = CanvasDraw / N;
 	State.counters["swap_ms"] = Swap / N;
+	State.counters["triangles"] = Triangles / N;
 	Renderer.reset();
 	Canvas.reset();
 	Game->Shutdown();

@@ -332,6 +332,24 @@ struct FMeshCluster
 	GLsizei NumIndices = 0;
 	FVector Centre;
 	double Radius = 0.0;
+	// The largest perimeter over area among its triangles (infinite when one has no area).
+	double Sliver = 0.0;
+	// A version with every other row of a lattice's inner corners folded onto the row before, and how
+	// far its surface strays from the full one; none for meshes that are no lattice.
+	GLsizei CoarseFirst = 0;
+	GLsizei CoarseCount = 0;
+	double CoarseError = std::numeric_limits<double>::infinity();
+};
+
+// Per triangle of a clustered mesh: the unit normal of its front and its front's offset from the
+// cluster's centre, so that the distance of a point in front is Dot(Normal, Point - Centre) - Offset;
+// and a ball around it (the centre again relative to the cluster's).
+struct FTrianglePlane
+{
+	float Normal[3];
+	float Offset;
+	float Centroid[3];
+	float Reach;
 };
 
 // Sorts a mesh's triangles into a grid over its ground plan (keeping their order within a cell), so
@@ -412,6 +430,137 @@ std::vector<FMeshCluster> ClusterTriangles(const std::vector<float>& Vertices, s
 	return Clusters;
 }
 
+// The planes of a clustered mesh's triangles from the positions as uploaded, and each cluster's sliver
+// figure. Seen through the one reflection to OpenGL, a triangle faces the side from which its corners
+// run clockwise in the engine's frame.
+std::vector<FTrianglePlane> FacePlanes(const std::vector<float>& Vertices, const std::vector<uint32>& Indices, std::vector<FMeshCluster>& Clusters)
+{
+	constexpr size_t Stride = 8;
+	std::vector<FTrianglePlane> Planes(Indices.size() / 3);
+	auto Corner = [&](uint32 Index) { return FVector(Vertices[Index * Stride], Vertices[Index * Stride + 1], Vertices[Index * Stride + 2]); };
+	for (FMeshCluster& Cluster : Clusters)
+	{
+		Cluster.Sliver = 0.0;
+		for (GLsizei i = Cluster.FirstIndex; i < Cluster.FirstIndex + Cluster.NumIndices; i += 3)
+		{
+			const FVector A = Corner(Indices[i]), B = Corner(Indices[i + 1]), C = Corner(Indices[i + 2]);
+			const FVector Cross = FVector::CrossProduct(B - A, C - A);
+			const double Twice = Cross.Size();
+			FTrianglePlane& Plane = Planes[i / 3];
+			if (!(Twice > 0.0) || !std::isfinite(Twice))
+			{
+				// No side to face: its cluster is never taken as turned away.
+				Plane = {};
+				Cluster.Sliver = std::numeric_limits<double>::infinity();
+				continue;
+			}
+			const FVector Normal = Cross * (-1.0 / Twice);
+			const FVector Centroid = (A + B + C) / 3.0;
+			// Rounded up a little, so that the ball in single precision still holds the corners.
+			const double Reach = std::max({(A - Centroid).Size(), (B - Centroid).Size(), (C - Centroid).Size()}) * 1.0001 + 0.01;
+			const FVector Rel = Centroid - Cluster.Centre;
+			Plane = {{static_cast<float>(Normal.X), static_cast<float>(Normal.Y), static_cast<float>(Normal.Z)}, static_cast<float>(FVector::DotProduct(Normal, A - Cluster.Centre)), {static_cast<float>(Rel.X), static_cast<float>(Rel.Y), static_cast<float>(Rel.Z)}, static_cast<float>(Reach)};
+			const double Perimeter = (B - A).Size() + (C - B).Size() + (A - C).Size();
+			Cluster.Sliver = std::max(Cluster.Sliver, Perimeter / (Twice * 0.5));
+		}
+	}
+	return Planes;
+}
+
+// Ground is a lattice: corner (Row, Column) at Row * Columns + Column, every triangle within one cell.
+// Returns the number of columns, or 0 when the mesh is not one.
+int32 LatticeColumns(const std::vector<float>& Vertices, const std::vector<uint32>& Indices)
+{
+	constexpr size_t Stride = 8;
+	const size_t NumVertices = Vertices.size() / Stride;
+	if (Indices.size() < 6)
+	{
+		return 0;
+	}
+	uint32 Columns = 0;
+	for (size_t i = 0; i < Indices.size(); ++i)
+	{
+		const uint32 A = Indices[i], B = Indices[i - i % 3 + (i + 1) % 3];
+		const uint32 Step = A > B ? A - B : B - A;
+		if (Step > 1 && (Columns == 0 || Step < Columns))
+		{
+			Columns = Step;
+		}
+	}
+	if (Columns < 3 || NumVertices % Columns != 0 || NumVertices / Columns < 3)
+	{
+		return 0;
+	}
+	for (size_t i = 0; i < Indices.size(); ++i)
+	{
+		const uint32 A = Indices[i], B = Indices[i - i % 3 + (i + 1) % 3];
+		const uint32 Low = std::min(A, B), High = std::max(A, B);
+		const uint32 Step = High - Low;
+		const bool bAcross = Step == 1 && High % Columns != 0;
+		const bool bAlong = Step == Columns || (Step == Columns + 1 && High % Columns != 0) || (Step == Columns - 1 && Low % Columns != 0);
+		if (!bAcross && !bAlong)
+		{
+			return 0;
+		}
+	}
+	// The rows lie side by side on the ground plan.
+	const float StepX = Vertices[Columns * Stride] - Vertices[0];
+	const float StepY = Vertices[Columns * Stride + 1] - Vertices[1];
+	for (size_t V = Columns; V < NumVertices; ++V)
+	{
+		if (Vertices[V * Stride] - Vertices[(V - Columns) * Stride] != StepX || Vertices[V * Stride + 1] - Vertices[(V - Columns) * Stride + 1] != StepY)
+		{
+			return 0;
+		}
+	}
+	return static_cast<int32>(Columns);
+}
+
+// For each cluster of a lattice, its triangles with each odd row's inner corners (those no other
+// cluster and no edge of the lattice uses) folded onto the corner one row before; the triangles that
+// fold flat are left out. A corner of another cluster never moves, so neighbours meet without gaps.
+std::vector<std::vector<uint32>> CoarsenLattice(const std::vector<float>& Vertices, const std::vector<uint32>& Indices, int32 Columns, std::vector<FMeshCluster>& Clusters)
+{
+	constexpr size_t Stride = 8;
+	const uint32 NumVertices = static_cast<uint32>(Vertices.size() / Stride);
+	const uint32 Rows = NumVertices / static_cast<uint32>(Columns);
+	std::vector<int32> Owner(NumVertices, -1);
+	for (size_t c = 0; c < Clusters.size(); ++c)
+	{
+		for (GLsizei i = Clusters[c].FirstIndex; i < Clusters[c].FirstIndex + Clusters[c].NumIndices; ++i)
+		{
+			int32& Of = Owner[Indices[i]];
+			Of = Of == -1 || Of == static_cast<int32>(c) ? static_cast<int32>(c) : -2;
+		}
+	}
+	auto Corner = [&](uint32 V) { return FVector(Vertices[V * Stride], Vertices[V * Stride + 1], Vertices[V * Stride + 2]); };
+	std::vector<std::vector<uint32>> Coarse(Clusters.size());
+	for (size_t c = 0; c < Clusters.size(); ++c)
+	{
+		double Error = 0.0;
+		auto Fold = [&](uint32 V) {
+			const uint32 Row = V / Columns, Column = V % Columns;
+			if (Row % 2 == 0 || Row + 1 >= Rows || Column == 0 || Column + 1 == static_cast<uint32>(Columns) || Owner[V] != static_cast<int32>(c) || Owner[V - Columns] != static_cast<int32>(c) || Owner[V + Columns] == -1)
+			{
+				return V;
+			}
+			// Its place now lies on the edge between the corners before and after it.
+			Error = std::max(Error, (Corner(V) - (Corner(V - Columns) + Corner(V + Columns)) * 0.5).Size());
+			return V - Columns;
+		};
+		for (GLsizei i = Clusters[c].FirstIndex; i < Clusters[c].FirstIndex + Clusters[c].NumIndices; i += 3)
+		{
+			const uint32 A = Fold(Indices[i]), B = Fold(Indices[i + 1]), C = Fold(Indices[i + 2]);
+			if (A != B && B != C && A != C)
+			{
+				Coarse[c].insert(Coarse[c].end(), {A, B, C});
+			}
+		}
+		Clusters[c].CoarseError = Error;
+	}
+	return Coarse;
+}
+
 struct FCanvasVertex
 {
 	float X, Y, U, V, R, G, B, A;
@@ -423,10 +572,14 @@ struct FLineVertex
 };
 
 // Glyph pictures of the canvas face, each made at the exact scale it is drawn at and kept in one
-// texture; when the texture is full it starts again empty (after what was queued has been drawn).
+// texture; when the texture is full it starts again empty (after what was queued has been drawn). A
+// white block in its corner lets the canvas's plain rectangles and lines join the text's batches.
 struct FGlyphAtlas
 {
 	static constexpr int32 Size = 1024;
+	static constexpr int32 WhiteSize = 2;
+	// Between the block's texels, so that any of them is read.
+	static constexpr float WhiteUV = static_cast<float>(WhiteSize / 2) / static_cast<float>(Size);
 
 	struct FEntry
 	{
@@ -445,9 +598,14 @@ struct FGlyphAtlas
 		glGenTextures(1, &Texture);
 		glBindTexture(GL_TEXTURE_2D, Texture);
 		std::vector<uint8> Empty(static_cast<size_t>(Size) * Size, 0);
+		for (int32 Y = 0; Y < WhiteSize; ++Y)
+		{
+			std::fill_n(Empty.begin() + static_cast<std::ptrdiff_t>(Y) * Size, WhiteSize, uint8(255));
+		}
 		glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 		glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, Size, Size, 0, GL_RED, GL_UNSIGNED_BYTE, Empty.data());
 		glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+		Clear();
 		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
 		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -456,7 +614,8 @@ struct FGlyphAtlas
 	void Clear()
 	{
 		Entries.clear();
-		ShelfX = ShelfY = ShelfHeight = 0;
+		ShelfX = ShelfHeight = WhiteSize + 1;
+		ShelfY = 0;
 	}
 	static uint64 KeyOf(int32 Glyph, float Scale)
 	{
@@ -530,6 +689,7 @@ private:
 		GLsizei NumIndices = 0;
 		// Only for procedural sections; a basic shape is one piece inside its 100 cm cube.
 		std::vector<FMeshCluster> Clusters;
+		std::vector<FTrianglePlane> Planes;
 	};
 	struct FSectionEntry
 	{
@@ -620,6 +780,9 @@ private:
 	GLuint LineVbo = 0;
 	GLuint CanvasVao = 0;
 	GLuint CanvasVbo = 0;
+	// Two triangles for each four canvas vertices: llvmpipe shades a shared corner once.
+	GLuint CanvasEbo = 0;
+	size_t CanvasQuadIndices = 0;
 	GLuint WhiteTexture = 0;
 	FGlyphAtlas Glyphs;
 	const FFontFace* Font = nullptr;
@@ -632,6 +795,7 @@ private:
 	std::vector<std::pair<uint32, int32>> PieceScratch;
 	std::vector<GLsizei> CountScratch;
 	std::vector<const void*> OffsetScratch;
+	// Four corners a quad, its triangles (0, 1, 2) and (0, 2, 3).
 	std::vector<FCanvasVertex> CanvasVertices;
 	GLuint BatchTexture = 0;
 	bool bBatchAlphaOnly = false;
@@ -723,7 +887,9 @@ bool FOpenGLRenderer::Init(const FRendererOptions& Options, FString& OutError)
 
 	glGenVertexArrays(1, &CanvasVao);
 	glGenBuffers(1, &CanvasVbo);
+	glGenBuffers(1, &CanvasEbo);
 	glBindVertexArray(CanvasVao);
+	glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, CanvasEbo);
 	glBindBuffer(GL_ARRAY_BUFFER, CanvasVbo);
 	glEnableVertexAttribArray(0);
 	glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(FCanvasVertex), reinterpret_cast<void*>(0));
@@ -852,6 +1018,7 @@ void FOpenGLRenderer::Shutdown()
 		glDeleteBuffers(1, &LineVbo);
 		glDeleteVertexArrays(1, &CanvasVao);
 		glDeleteBuffers(1, &CanvasVbo);
+		glDeleteBuffers(1, &CanvasEbo);
 		glDeleteTextures(1, &WhiteTexture);
 		glDeleteTextures(1, &Glyphs.Texture);
 		for (auto& Pair : MeshPrograms)
@@ -925,13 +1092,16 @@ const FOpenGLRenderer::FGpuMesh* FOpenGLRenderer::GetSectionMesh(const FMeshDraw
 		}
 	}
 	std::vector<FMeshCluster> Clusters = ClusterTriangles(Vertices, Indices);
+	const int32 Columns = LatticeColumns(Vertices, Indices);
+	std::vector<std::vector<uint32>> Coarse = Columns > 0 ? CoarsenLattice(Vertices, Indices, Columns, Clusters) : std::vector<std::vector<uint32>>(Clusters.size());
 	// Each piece gets its vertices in one run of its own (a vertex shared by two pieces is stored twice):
 	// llvmpipe shades every vertex between a draw's lowest and highest index.
 	std::vector<float> Packed;
 	Packed.reserve(Vertices.size());
 	std::vector<int64> NewIndex(static_cast<size_t>(NumVertices), -1);
-	for (const FMeshCluster& Cluster : Clusters)
+	for (size_t c = 0; c < Clusters.size(); ++c)
 	{
+		const FMeshCluster& Cluster = Clusters[c];
 		std::vector<uint32> Touched;
 		for (GLsizei i = Cluster.FirstIndex; i < Cluster.FirstIndex + Cluster.NumIndices; ++i)
 		{
@@ -944,12 +1114,25 @@ const FOpenGLRenderer::FGpuMesh* FOpenGLRenderer::GetSectionMesh(const FMeshDraw
 			}
 			Index = static_cast<uint32>(NewIndex[Index]);
 		}
+		for (uint32& Index : Coarse[c])
+		{
+			Index = static_cast<uint32>(NewIndex[Index]);
+		}
 		for (const uint32 Index : Touched)
 		{
 			NewIndex[Index] = -1;
 		}
 	}
+	Entry.Mesh.Planes = FacePlanes(Packed, Indices, Clusters);
+	const GLsizei FullIndices = static_cast<GLsizei>(Indices.size());
+	for (size_t c = 0; c < Clusters.size(); ++c)
+	{
+		Clusters[c].CoarseFirst = static_cast<GLsizei>(Indices.size());
+		Clusters[c].CoarseCount = static_cast<GLsizei>(Coarse[c].size());
+		Indices.insert(Indices.end(), Coarse[c].begin(), Coarse[c].end());
+	}
 	CreateMesh(Entry.Mesh, Packed.data(), static_cast<int32>(Packed.size() / 8), Indices.data(), static_cast<int32>(Indices.size()));
+	Entry.Mesh.NumIndices = FullIndices;
 	Entry.Mesh.Clusters = std::move(Clusters);
 	Entry.Revision = Section.Revision;
 	Entry.Component = const_cast<UPrimitiveComponent*>(Draw.Component);
@@ -1050,6 +1233,7 @@ void FOpenGLRenderer::CollectGarbage()
 void FOpenGLRenderer::BeginFrame()
 {
 	IRenderer::BeginFrame();
+	TrianglesSent = 0;
 	SDL_GL_MakeCurrent(Window, Context);
 	glBindFramebuffer(GL_FRAMEBUFFER, Framebuffer);
 	glViewport(0, 0, Width, Height);
@@ -1295,11 +1479,61 @@ void FOpenGLRenderer::DrawMeshes(bool bTranslucent)
 		return Pixels < 6.0 ? 2u : Pixels < 24.0 ? 1u : 0u;
 	};
 	constexpr uint32 LodShift = 16;
+	constexpr uint32 CoarseBit = 1u << 20;
+	// A piece whose every triangle faces away is culled whole instead of having each vertex shaded first,
+	// where no rounding can turn one of them round. A triangle whose plane passes H behind the eye covers
+	// Area * f^2 * H / (Wa * Wb * Wc) pixels (W: the corners' depths); llvmpipe snaps its corners to
+	// 1/256 pixel, which changes that by at most its screen perimeter times 1/724, and the screen
+	// perimeter is at most Perimeter * f * (1 + Distance / WMin) / WMin. SnapPixels keeps ten times that.
+	constexpr double SnapPixels = 1.0 / 64.0;
+	const FVector Forward(-ViewProjection.ViewMatrix.M[2][0], -ViewProjection.ViewMatrix.M[2][1], -ViewProjection.ViewMatrix.M[2][2]);
+	// The distance from the eye behind which a triangle of the given sliver figure within the given ball
+	// certainly stays turned away, in the mesh's units; the last term is for single precision.
+	auto FacingMargin = [&](double Sliver, double Scale, const FVector& ToCentre, const FVector& MeshForward, double Radius) {
+		const double Depth = FVector::DotProduct(ToCentre, MeshForward);
+		const double WMin = Depth - Radius;
+		const double WMax = Depth + Radius;
+		const double Distance = ToCentre.Size() + Radius;
+		if (!(WMin * Scale > ViewProjection.NearClip))
+		{
+			return std::numeric_limits<double>::infinity();
+		}
+		return Sliver * SnapPixels * (1.0 + Distance / WMin) * WMax * WMax * WMax / (PixelsPerUnit * WMin) + (1.0 + Distance * Scale * 1e-5) / Scale;
+	};
+	auto TurnedAway = [&](const FGpuMesh& Mesh, const FMeshCluster& Cluster, const FVector& Eye, const FVector& MeshForward, double Scale, double Facing) {
+		if (!(Cluster.Sliver < std::numeric_limits<double>::infinity()))
+		{
+			return false;
+		}
+		const FVector Rel = Eye - Cluster.Centre;
+		// Whole-piece bounds first: most triangles clear them, and only the rest are bounded one by one.
+		const double PieceMargin = FacingMargin(Cluster.Sliver, Scale, -Rel, MeshForward, Cluster.Radius);
+		const FTrianglePlane* Plane = Mesh.Planes.data() + Cluster.FirstIndex / 3;
+		for (GLsizei i = 0; i < Cluster.NumIndices; i += 3, ++Plane)
+		{
+			const double Behind = -Facing * (Plane->Normal[0] * Rel.X + Plane->Normal[1] * Rel.Y + Plane->Normal[2] * Rel.Z - Plane->Offset);
+			if (!(Behind > 0.0))
+			{
+				return false;
+			}
+			if (Behind > PieceMargin)
+			{
+				continue;
+			}
+			const FVector ToCentroid(Plane->Centroid[0] - Rel.X, Plane->Centroid[1] - Rel.Y, Plane->Centroid[2] - Rel.Z);
+			if (!(Behind > FacingMargin(Cluster.Sliver, Scale, ToCentroid, MeshForward, Plane->Reach)))
+			{
+				return false;
+			}
+		}
+		return true;
+	};
 	// llvmpipe starts shading only when it is given a batch: handing one over every so many triangles lets
 	// its threads shade while this one goes on sending the rest.
 	constexpr int64 TrianglesPerBatch = 16384;
 	int64 Unsent = 0;
-	auto Sent = [&Unsent](int64 Triangles) {
+	auto Sent = [this, &Unsent](int64 Triangles) {
+		TrianglesSent += Triangles;
 		Unsent += Triangles;
 		if (Unsent >= TrianglesPerBatch)
 		{
@@ -1351,14 +1585,24 @@ void FOpenGLRenderer::DrawMeshes(bool bTranslucent)
 			InstanceScratch.resize(1);
 			const FTransform& Transform = Draw->Transforms[0];
 			const double Scale = MaxScale(Transform);
+			// Under a uniform scale the mesh's distances are the world's over Scale; a mirroring one
+			// turns the front round.
+			const FVector Scale3D = Transform.GetScale3D();
+			const bool bCullFacing = !Material.bTwoSided && Scale > 0.0 && std::isfinite(Scale) && std::fabs(Scale3D.X) == Scale && std::fabs(Scale3D.Y) == Scale && std::fabs(Scale3D.Z) == Scale;
+			const double Facing = Scale3D.X * Scale3D.Y * Scale3D.Z < 0.0 ? -1.0 : 1.0;
+			const FVector Eye = bCullFacing ? Transform.InverseTransformPosition(Origin) : FVector::ZeroVector;
+			const FVector MeshForward = bCullFacing ? (Transform.InverseTransformPosition(Origin + Forward) - Eye) * Scale : FVector::ZeroVector;
 			for (int32 c = 0; c < static_cast<int32>(Mesh->Clusters.size()); ++c)
 			{
 				const FMeshCluster& Cluster = Mesh->Clusters[c];
 				const FVector Centre = Transform.TransformPosition(Cluster.Centre) - Origin;
 				const double Radius = Cluster.Radius * Scale;
-				if (IsSphereVisible(Centre, Radius))
+				if (IsSphereVisible(Centre, Radius) && !(bCullFacing && TurnedAway(*Mesh, Cluster, Eye, MeshForward, Scale, Facing)))
 				{
-					PieceScratch.emplace_back(LightsReaching(Centre, Radius), c);
+					// The coarse version where its stray from the full surface stays under half a pixel.
+					const double Distance = Centre.Size() - Radius;
+					const bool bCoarse = Cluster.CoarseCount > 0 && Distance > 0.0 && Cluster.CoarseError * Scale * PixelsPerUnit / Distance < 0.5;
+					PieceScratch.emplace_back(LightsReaching(Centre, Radius) | (bCoarse ? CoarseBit : 0u), c);
 				}
 			}
 		}
@@ -1376,7 +1620,7 @@ void FOpenGLRenderer::DrawMeshes(bool bTranslucent)
 			}
 			for (auto& Piece : PieceScratch)
 			{
-				Piece.first = Union;
+				Piece.first = Union | (Piece.first & CoarseBit);
 			}
 		}
 		else
@@ -1417,7 +1661,7 @@ void FOpenGLRenderer::DrawMeshes(bool bTranslucent)
 			{
 				++Last;
 			}
-			const uint32 Lod = PieceScratch[First].first >> LodShift;
+			const uint32 Lod = (PieceScratch[First].first >> LodShift) & 3u;
 			const FGpuMesh& Drawn = Lod > 0 ? SphereLods[Lod - 1] : *Mesh;
 			const FMeshProgram* Program = UseMeshProgram(Key, PieceScratch[First].first & ((1u << LodShift) - 1u));
 			if (Program)
@@ -1446,14 +1690,16 @@ void FOpenGLRenderer::DrawMeshes(bool bTranslucent)
 					for (size_t i = First; i < Last; ++i)
 					{
 						const FMeshCluster& Cluster = Mesh->Clusters[PieceScratch[i].second];
+						const bool bCoarse = (PieceScratch[i].first & CoarseBit) != 0;
+						const GLsizei Count = bCoarse ? Cluster.CoarseCount : Cluster.NumIndices;
 						// Pieces that follow each other in the index buffer make one range.
 						if (i > First && PieceScratch[i].second == PieceScratch[i - 1].second + 1)
 						{
-							CountScratch.back() += Cluster.NumIndices;
+							CountScratch.back() += Count;
 							continue;
 						}
-						CountScratch.push_back(Cluster.NumIndices);
-						OffsetScratch.push_back(reinterpret_cast<const void*>(static_cast<uintptr_t>(Cluster.FirstIndex) * sizeof(uint32)));
+						CountScratch.push_back(Count);
+						OffsetScratch.push_back(reinterpret_cast<const void*>(static_cast<uintptr_t>(bCoarse ? Cluster.CoarseFirst : Cluster.FirstIndex) * sizeof(uint32)));
 					}
 					glMultiDrawElements(GL_TRIANGLES, CountScratch.data(), GL_UNSIGNED_INT, OffsetScratch.data(), static_cast<GLsizei>(CountScratch.size()));
 					int64 Triangles = 0;
@@ -1557,7 +1803,19 @@ void FOpenGLRenderer::FlushCanvas()
 	glBindVertexArray(CanvasVao);
 	glBindBuffer(GL_ARRAY_BUFFER, CanvasVbo);
 	glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(CanvasVertices.size() * sizeof(FCanvasVertex)), CanvasVertices.data(), GL_STREAM_DRAW);
-	glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(CanvasVertices.size()));
+	const size_t NumIndices = CanvasVertices.size() / 4 * 6;
+	if (NumIndices > CanvasQuadIndices)
+	{
+		CanvasQuadIndices = std::max(NumIndices, CanvasQuadIndices * 2);
+		std::vector<uint32> Indices(CanvasQuadIndices);
+		for (size_t i = 0; i < CanvasQuadIndices; ++i)
+		{
+			constexpr uint32 Corner[6] = {0, 1, 2, 0, 2, 3};
+			Indices[i] = static_cast<uint32>(i / 6 * 4) + Corner[i % 6];
+		}
+		glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(Indices.size() * sizeof(uint32)), Indices.data(), GL_STATIC_DRAW);
+	}
+	glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(NumIndices), GL_UNSIGNED_INT, nullptr);
 	glBindVertexArray(0);
 	CanvasVertices.clear();
 }
@@ -1586,7 +1844,7 @@ void FOpenGLRenderer::AddQuad(float X0, float Y0, float X1, float Y1, float U0, 
 	const FCanvasVertex TR{X1, Y0, U1, V0, C.R, C.G, C.B, C.A};
 	const FCanvasVertex BR{X1, Y1, U1, V1, C.R, C.G, C.B, C.A};
 	const FCanvasVertex BL{X0, Y1, U0, V1, C.R, C.G, C.B, C.A};
-	for (const FCanvasVertex& V : {TL, TR, BR, TL, BR, BL})
+	for (const FCanvasVertex& V : {TL, TR, BR, BL})
 	{
 		CanvasVertices.push_back(V);
 	}
@@ -1676,8 +1934,8 @@ void FOpenGLRenderer::DrawCanvas(const UCanvas& Canvas)
 		switch (Item.Kind)
 		{
 		case ECanvasItemKind::Rect:
-			SetCanvasBatch(WhiteTexture, false, BLEND_Translucent);
-			AddQuad(Item.X, Item.Y, Item.X + Item.W, Item.Y + Item.H, 0.0f, 0.0f, 1.0f, 1.0f, Item.Color);
+			SetCanvasBatch(Glyphs.Texture, true, BLEND_Translucent);
+			AddQuad(Item.X, Item.Y, Item.X + Item.W, Item.Y + Item.H, FGlyphAtlas::WhiteUV, FGlyphAtlas::WhiteUV, FGlyphAtlas::WhiteUV, FGlyphAtlas::WhiteUV, Item.Color);
 			break;
 		case ECanvasItemKind::Texture:
 			if (const GLuint Texture = GetTexture(Item.Texture))
@@ -1691,7 +1949,7 @@ void FOpenGLRenderer::DrawCanvas(const UCanvas& Canvas)
 			break;
 		case ECanvasItemKind::Line:
 		{
-			SetCanvasBatch(WhiteTexture, false, BLEND_Translucent);
+			SetCanvasBatch(Glyphs.Texture, true, BLEND_Translucent);
 			const float Length = std::sqrt(Item.W * Item.W + Item.H * Item.H);
 			if (Length <= 0.0f)
 			{
@@ -1701,11 +1959,12 @@ void FOpenGLRenderer::DrawCanvas(const UCanvas& Canvas)
 			const float NX = -Item.H / Length * Half;
 			const float NY = Item.W / Length * Half;
 			const FLinearColor& C = Item.Color;
-			const FCanvasVertex A{Item.X + NX, Item.Y + NY, 0, 0, C.R, C.G, C.B, C.A};
-			const FCanvasVertex B{Item.X - NX, Item.Y - NY, 0, 0, C.R, C.G, C.B, C.A};
-			const FCanvasVertex D{Item.X + Item.W + NX, Item.Y + Item.H + NY, 0, 0, C.R, C.G, C.B, C.A};
-			const FCanvasVertex E{Item.X + Item.W - NX, Item.Y + Item.H - NY, 0, 0, C.R, C.G, C.B, C.A};
-			for (const FCanvasVertex& V : {A, B, E, A, E, D})
+			constexpr float W = FGlyphAtlas::WhiteUV;
+			const FCanvasVertex A{Item.X + NX, Item.Y + NY, W, W, C.R, C.G, C.B, C.A};
+			const FCanvasVertex B{Item.X - NX, Item.Y - NY, W, W, C.R, C.G, C.B, C.A};
+			const FCanvasVertex D{Item.X + Item.W + NX, Item.Y + Item.H + NY, W, W, C.R, C.G, C.B, C.A};
+			const FCanvasVertex E{Item.X + Item.W - NX, Item.Y + Item.H - NY, W, W, C.R, C.G, C.B, C.A};
+			for (const FCanvasVertex& V : {A, B, E, D})
 			{
 				CanvasVertices.push_back(V);
 			}

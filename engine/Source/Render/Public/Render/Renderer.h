@@ -71,6 +71,8 @@ public:
 	// The view and projection of the frame being drawn.
 	const FSceneViewProjection& GetViewProjection() const { return ViewProjection; }
 	uint64 GetFrameCount() const { return FrameCount; }
+	// The world triangles the frame being drawn (or the last one) handed to the graphics driver; none without one.
+	int64 GetTrianglesSent() const { return TrianglesSent; }
 	// The SDL window and its OpenGL context (null for the null renderer), for the input and widget layers.
 	virtual void* GetNativeWindow() const { return nullptr; }
 	virtual void* GetNativeContext() const { return nullptr; }
@@ -81,6 +83,7 @@ protected:
 	FRenderFrameData Frame;
 	FSceneViewProjection ViewProjection;
 	uint64 FrameCount = 0;
+	int64 TrianglesSent = 0;
 };
 
 struct FRenderer
