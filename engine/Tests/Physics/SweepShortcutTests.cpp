@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 // Sweeps leave out the exact cast against a body their path never comes near. Each case builds the same
@@ -140,6 +141,13 @@ TEST(SweepShortcuts, CrowdMovesAsWhenEveryBodyIsCast)
 	}
 	// The crowd did jam: most of it was held up by the others near the end of the push.
 	EXPECT_GT(Blocked, Count * 30 / 2);
+	// And jammed characters made the same sweeps again over bodies that had not moved.
+	int32 Reused = 0;
+	for (const FMover& M : Movers[0])
+	{
+		Reused += M.State.SweepMemo.NumReused;
+	}
+	EXPECT_GT(Reused, Count * 10);
 }
 
 // Capsule and sphere sweeps, single and multi, from every side and along the body's axis, passing a body
@@ -277,4 +285,93 @@ TEST(SweepShortcuts, SweepsThroughARowFindTheNearestBlockAsTheFullCast)
 	}
 	EXPECT_GT(Hits, 300);
 	EXPECT_LT(Hits, 2700);
+}
+
+// A remembered sweep made again after one change to the scene: answered from the memo only when the
+// change cannot alter it, and always the hit a scene that sweeps everything in full finds.
+TEST(SweepShortcuts, RememberedSweepsAreTheSweepsMadeInFull)
+{
+	// The sweep runs diagonally from the mover's own body; Ahead stands across its path, Aside within the
+	// swept box but clear of the path, Far well away.
+	struct FWorld
+	{
+		FPhysicsScene Scene;
+		FPhysicsBodyId Self = INDEX_NONE, Ahead = INDEX_NONE, Aside = INDEX_NONE, Far = INDEX_NONE;
+
+		explicit FWorld(bool bShortcuts)
+		{
+			Scene.SetQueryShortcuts(bShortcuts);
+			FBodyDesc Ground;
+			Ground.Shape = FBodyShape::MakeTriangleMesh();
+			Ground.ObjectType = ECC_WorldDynamic;
+			Scene.SetBodyMeshSection(Scene.CreateBody(Ground), 0, {{-1000.0, -1000.0, 0.0}, {1000.0, -1000.0, 0.0}, {1000.0, 1000.0, 0.0}, {-1000.0, 1000.0, 0.0}}, {0, 2, 1, 0, 3, 2});
+			Self = Pawn(FVector(0.0, 0.0, 100.0), 0);
+			Ahead = Pawn(FVector(220.0, 230.0, 100.0), 1);
+			Aside = Pawn(FVector(300.0, 0.0, 100.0), 2);
+			Far = Pawn(FVector(3000.0, 3000.0, 100.0), 3);
+		}
+		FPhysicsBodyId Pawn(const FVector& At, int32 Token)
+		{
+			FBodyDesc D;
+			D.Shape = FBodyShape::MakeCapsule(42.0, 96.0);
+			D.Transform = FTransform(At);
+			D.ObjectType = ECC_Pawn;
+			D.Owner = Owner(Token);
+			return Scene.CreateBody(D);
+		}
+		void Move(FPhysicsBodyId Id, const FVector& To) { Scene.SetBodyTransform(Id, FTransform(To)); }
+	};
+	struct FCase
+	{
+		const char* Name;
+		std::function<void(FWorld&)> Change;
+		bool bReused;
+	};
+	const FCase Cases[] = {
+		{"nothing", [](FWorld&) {}, true},
+		{"the same place set again", [](FWorld& W) { W.Move(W.Ahead, FVector(220.0, 230.0, 100.0)); }, true},
+		{"its own body moves", [](FWorld& W) { W.Move(W.Self, FVector(5.0, 0.0, 100.0)); }, true},
+		{"a body far off moves", [](FWorld& W) { W.Move(W.Far, FVector(3100.0, 3000.0, 100.0)); }, true},
+		{"a body beside the path moves", [](FWorld& W) { W.Move(W.Aside, FVector(310.0, 5.0, 100.0)); }, true},
+		{"the body ahead moves a little", [](FWorld& W) { W.Move(W.Ahead, FVector(220.0, 230.0001, 100.0)); }, false},
+		{"the body ahead turns", [](FWorld& W) { W.Scene.SetBodyTransform(W.Ahead, FTransform(FRotator(0.0, 30.0, 0.0), FVector(220.0, 230.0, 100.0))); }, false},
+		{"the body ahead only changes a zero's sign", [](FWorld& W) { W.Scene.SetBodyTransform(W.Ahead, FTransform(FQuat(-0.0, 0.0, 0.0, 1.0), FVector(220.0, 230.0, 100.0))); }, false},
+		{"the body beside steps into the path", [](FWorld& W) { W.Move(W.Aside, FVector(120.0, 110.0, 100.0)); }, false},
+		{"the body ahead stops blocking", [](FWorld& W) { W.Scene.SetBodyResponseToChannel(W.Ahead, ECC_Pawn, ECR_Ignore); }, false},
+		{"the body ahead gets another owner", [](FWorld& W) { W.Scene.SetBodyOwner(W.Ahead, Owner(4), nullptr); }, false},
+		{"the body ahead is replaced in place", [](FWorld& W) { W.Scene.DestroyBody(W.Ahead); W.Ahead = W.Pawn(FVector(220.0, 230.0, 100.0), 1); }, false},
+		{"the body ahead has its collision switched off", [](FWorld& W) { W.Scene.SetBodyCollisionEnabled(W.Ahead, ECollisionEnabled::NoCollision); }, false},
+		{"many bodies are added far off", [](FWorld& W)
+		 {
+			 for (int32 i = 0; i < 64; ++i)
+			 {
+				 W.Pawn(FVector(-4000.0, -4000.0 + 100.0 * i, 100.0), 5);
+			 }
+		 }, false},
+	};
+	const FCollisionShape Cast = FCollisionShape::MakeCapsule(42.0, 96.0);
+	// As movement sweeps: the nearest block only, with no separate test of where it starts.
+	FCollisionQueryParams Params;
+	Params.AddIgnoredActor(Owner(0));
+	Params.bFindInitialOverlaps = false;
+	const FCollisionResponseParams Responses;
+	const FVector Start(0.0, 0.0, 100.0), End(300.0, 300.0, 100.0);
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		FWorld Fast(true);
+		FWorld Full(false);
+		FSweepMemo Memo;
+		FHitResult First;
+		ASSERT_TRUE(Fast.Scene.SweepSingleByChannel(Memo, First, Start, End, FQuat::Identity, ECC_Pawn, Cast, Params, Responses));
+		ASSERT_EQ(First.Actor, Owner(1));
+		Case.Change(Fast);
+		Case.Change(Full);
+		FHitResult Again, Expected;
+		const bool bHit = Fast.Scene.SweepSingleByChannel(Memo, Again, Start, End, FQuat::Identity, ECC_Pawn, Cast, Params, Responses);
+		const bool bExpected = Full.Scene.SweepSingleByChannel(Expected, Start, End, FQuat::Identity, ECC_Pawn, Cast, Params, Responses);
+		EXPECT_EQ(bHit, bExpected);
+		EXPECT_TRUE(SameHit(Again, Expected));
+		EXPECT_EQ(Memo.NumReused, Case.bReused ? 1 : 0);
+	}
 }

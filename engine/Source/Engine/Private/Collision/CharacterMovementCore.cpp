@@ -65,7 +65,7 @@ struct FMover
 
 	bool Sweep(const FVector& From, const FVector& To, FHitResult& Hit, const FCollisionShape& InShape) const
 	{
-		return Scene.SweepSingleByChannel(Hit, From, To, FQuat::Identity, C.Channel, InShape, Params, C.Responses);
+		return Scene.SweepSingleByChannel(State.SweepMemo, Hit, From, To, FQuat::Identity, C.Channel, InShape, Params, C.Responses);
 	}
 
 	bool ResolvePenetration()

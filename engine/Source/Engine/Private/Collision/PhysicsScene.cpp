@@ -4,6 +4,7 @@
 #include "Collision/CapsuleTriangleSweep.h"
 
 #include <algorithm>
+#include <cstring>
 #include <atomic>
 #include <optional>
 #include <unordered_map>
@@ -165,6 +166,8 @@ struct FBody
 {
 	FPhysicsBodyId Id = INDEX_NONE;
 	FBodyDesc Desc;
+	// The latest change to what queries meet of it (the scene's stamp then).
+	uint64 Changed = 0;
 	std::vector<std::unique_ptr<FBodyElement>> Elements;
 };
 
@@ -382,6 +385,10 @@ struct FPhysicsScene::FImpl
 			return;
 		}
 		const uint64 Now = ++Stamp;
+		if (FBody* Body = static_cast<FBody*>(E.Object.getUserPointer()))
+		{
+			Body->Changed = Now;
+		}
 		if (!ForEachStampCell(Proxy->m_aabbMin.x(), Proxy->m_aabbMin.y(), Proxy->m_aabbMax.x(), Proxy->m_aabbMax.y(), [this, Now](size_t Cell) { CellStamps[Cell] = Now; }))
 		{
 			EverythingStamp = Now;
@@ -642,10 +649,21 @@ bool FPhysicsScene::SetBodyTransform(FPhysicsBodyId Id, const FTransform& WorldT
 		UE_LOG(LogCollision, Warning, "Refused a non-finite transform for a collision body");
 		return false;
 	}
-	const bool bScaleChanged = WorldTransform.Scale3D != Body->Desc.Transform.Scale3D;
+	const FTransform& Old = Body->Desc.Transform;
+	if (std::memcmp(&WorldTransform.Translation, &Old.Translation, sizeof(FVector)) == 0 && std::memcmp(&WorldTransform.Rotation, &Old.Rotation, sizeof(FQuat)) == 0 && std::memcmp(&WorldTransform.Scale3D, &Old.Scale3D, sizeof(FVector)) == 0)
+	{
+		// Every element already stands exactly there.
+		return true;
+	}
+	const bool bScaleChanged = WorldTransform.Scale3D != Old.Scale3D;
 	// The same place again changes nothing a query could see.
-	const bool bSame = !bScaleChanged && WorldTransform.Translation == Body->Desc.Transform.Translation && WorldTransform.Rotation == Body->Desc.Transform.Rotation;
+	const bool bSame = !bScaleChanged && WorldTransform.Translation == Old.Translation && WorldTransform.Rotation == Old.Rotation;
 	Body->Desc.Transform = WorldTransform;
+	if (bSame)
+	{
+		// Only the bits of a zero's sign differ; remembered sweeps still take it for a change.
+		Body->Changed = ++Impl->Stamp;
+	}
 	if (bScaleChanged)
 	{
 		Impl->RefreshBody(*Body, true);
@@ -1508,6 +1526,19 @@ struct FTriangleSweep : btTriangleCallback
 	}
 };
 
+// What a remembered sweep's walk met, in its order: the bodies cast against (Met) and those its path stays
+// clear of (Clear). With bCheck, a walk over the scene now that casts nothing and finds whether the sweep
+// would meet the same.
+struct FSweepTrace
+{
+	std::vector<const void*>* Met = nullptr;
+	std::vector<const void*>* Clear = nullptr;
+	bool bCheck = false;
+	uint64 Stamp = 0;
+	size_t Next = 0;
+	bool bDiffers = false;
+};
+
 // Walks the broadphase along the sweep and casts against each candidate the collector accepts.
 struct FSweepBroadphase : btBroadphaseRayCallback
 {
@@ -1523,6 +1554,7 @@ struct FSweepBroadphase : btBroadphaseRayCallback
 	btScalar Travel = 0;
 
 	const FPhysicsScene::FImpl* Scene = nullptr; // for the pinned region; null without shortcuts
+	FSweepTrace* Trace = nullptr;
 
 	FSweepBroadphase(FHitCollector& InCollector, const btConvexShape* InCast, const btTransform& InFrom, const btTransform& InTo, const FPhysicsScene::FImpl& InScene)
 		: Collector(InCollector), Cast(InCast), From(InFrom), To(InTo), Scene(InScene.bQueryShortcuts ? &InScene : nullptr)
@@ -1543,28 +1575,62 @@ struct FSweepBroadphase : btBroadphaseRayCallback
 
 	double Limit() const { return Collector.bClosestBlockOnly ? Collector.ClosestBlock : 1.0; }
 
+	// The path never comes near the body, however far the sweep goes: its cast finds nothing.
+	bool StaysClear(const btCollisionObject* Object) const
+	{
+		btScalar Gap;
+		return bRound && RoundGapTo(SegA, SegB, To.getOrigin() - From.getOrigin(), Object, Gap) && Gap > Radius + ClearOfContact;
+	}
+
+	// A body that stays clear adds nothing to the answer, changed or not; every other body must be the
+	// next the remembered walk cast against, and unchanged since.
+	void Check(FSweepTrace& T, const btCollisionObject* Object) const
+	{
+		if (T.bDiffers)
+		{
+			return;
+		}
+		const bool bChanged = BodyOf(Object)->Changed > T.Stamp;
+		if (bChanged ? StaysClear(Object) : std::find(T.Clear->begin(), T.Clear->end(), Object) != T.Clear->end())
+		{
+			return;
+		}
+		if (!bChanged && T.Next < T.Met->size() && (*T.Met)[T.Next] == Object)
+		{
+			++T.Next;
+			return;
+		}
+		T.bDiffers = true;
+	}
+
 	// The convex cast advances until the shapes come within a thousandth of a unit of each other, and its
 	// distances never fall short of the true one (but for rounding); a path that stays clear of the body by
 	// ten times that finds nothing. Characters pressed together stand a tenth of a unit apart.
 	// The advance never passes the first time the shapes come that close, and the gap closes no faster than
 	// the cast moves: a body further from the start than the cast travels before the closest block so far
 	// is found no nearer than that block, and the cast against it is left out as well.
-	bool CannotReach(const btCollisionObject* Object) const
+	enum class EReach
+	{
+		Maybe,
+		NotBeforeLimit,
+		Clear,
+	};
+	EReach CannotReach(const btCollisionObject* Object) const
 	{
 		if (!bRound)
 		{
-			return false;
+			return EReach::Maybe;
 		}
 		btScalar Gap;
 		if (!RoundGapTo(SegA, SegB, Object, Gap))
 		{
-			return false;
+			return EReach::Maybe;
 		}
 		if (Gap - Radius - ClearOfContact > static_cast<btScalar>(Limit()) * Travel)
 		{
-			return true;
+			return EReach::NotBeforeLimit;
 		}
-		return RoundGapTo(SegA, SegB, To.getOrigin() - From.getOrigin(), Object, Gap) && Gap > Radius + ClearOfContact;
+		return StaysClear(Object) ? EReach::Clear : EReach::Maybe;
 	}
 
 	// The mesh's own cast over its pinned triangles: the same tests of the same nodes in the same order as
@@ -1623,7 +1689,8 @@ struct FSweepBroadphase : btBroadphaseRayCallback
 
 	bool process(const btBroadphaseProxy* Proxy) override
 	{
-		if (Collector.bClosestBlockOnly && Collector.ClosestBlock <= 0.0)
+		const bool bDone = Collector.bClosestBlockOnly && Collector.ClosestBlock <= 0.0;
+		if (bDone && !Trace)
 		{
 			return false;
 		}
@@ -1632,6 +1699,22 @@ struct FSweepBroadphase : btBroadphaseRayCallback
 			return true;
 		}
 		const btCollisionObject* Object = static_cast<const btCollisionObject*>(Proxy->m_clientObject);
+		if (Trace)
+		{
+			if (Trace->bCheck)
+			{
+				Check(*Trace, Object);
+				return true;
+			}
+			if (bDone || !Object->getCollisionShape()->isConvex())
+			{
+				Trace->Met->push_back(Object);
+			}
+			if (bDone)
+			{
+				return false;
+			}
+		}
 		const btCollisionShape* Shape = Object->getCollisionShape();
 		const btTransform& ObjectTransform = Object->getWorldTransform();
 		FRawHit Hit;
@@ -1663,7 +1746,12 @@ struct FSweepBroadphase : btBroadphaseRayCallback
 		}
 		else if (Shape->isConvex())
 		{
-			if (CannotReach(Object))
+			const EReach Reach = CannotReach(Object);
+			if (Trace)
+			{
+				(Reach == EReach::Clear ? Trace->Clear : Trace->Met)->push_back(Object);
+			}
+			if (Reach != EReach::Maybe)
 			{
 				return true;
 			}
@@ -1752,7 +1840,7 @@ struct FSceneQuery
 		Out = std::move(Collector.Hits);
 	}
 
-	void Sweep(FHitCollector& Collector, const FVector& Start, const FVector& End, const FQuat& Rot, const FCollisionShape& Shape) const
+	void Sweep(FHitCollector& Collector, const FVector& Start, const FVector& End, const FQuat& Rot, const FCollisionShape& Shape, FSweepTrace* Trace = nullptr) const
 	{
 		const FQueryFilter& Filter = Collector.Filter;
 		if (Shape.IsLine() || Shape.IsNearlyZero())
@@ -1805,6 +1893,7 @@ struct FSceneQuery
 		btVector3 BoxMin, BoxMax;
 		QShape.Shape->getAabb(btTransform(From.getBasis()), BoxMin, BoxMax);
 		FSweepBroadphase Callback(Collector, QShape.Shape, From, To, Impl);
+		Callback.Trace = Trace;
 		Collector.Skip = &Initial;
 		// Every leaf the walk accepts meets the swept box; a unit of slack covers the walk's rounding.
 		btVector3 SweptMin = From.getOrigin(), SweptMax = From.getOrigin();
@@ -1914,6 +2003,109 @@ bool FPhysicsScene::SweepSingleByChannel(FHitResult& OutHit, const FVector& Star
 	}
 	OutHit = MakeHit(Collector.Hits[0], Start, End, true);
 	return true;
+}
+
+namespace
+{
+bool SameQueryParams(const FCollisionQueryParams& A, const FCollisionQueryParams& B)
+{
+	return A.bFindInitialOverlaps == B.bFindInitialOverlaps && A.bIgnoreBlocks == B.bIgnoreBlocks && A.bIgnoreTouches == B.bIgnoreTouches && A.bTraceComplex == B.bTraceComplex && A.bReturnFaceIndex == B.bReturnFaceIndex && A.TraceTag == B.TraceTag && A.OwnerTag == B.OwnerTag && A.GetIgnoredActors() == B.GetIgnoredActors() && A.GetIgnoredComponents() == B.GetIgnoredComponents();
+}
+
+bool SameBits(const void* A, const void* B, size_t Size)
+{
+	return std::memcmp(A, B, Size) == 0;
+}
+
+bool SameShape(const FCollisionShape& A, const FCollisionShape& B)
+{
+	return A.ShapeType == B.ShapeType && SameBits(&A.HalfExtent, &B.HalfExtent, sizeof(FVector)) && SameBits(&A.Radius, &B.Radius, sizeof(double)) && SameBits(&A.HalfHeight, &B.HalfHeight, sizeof(double));
+}
+} // namespace
+
+bool FPhysicsScene::SweepSingleByChannel(FSweepMemo& Memo, FHitResult& OutHit, const FVector& Start, const FVector& End, const FQuat& Rot, ECollisionChannel TraceChannel, const FCollisionShape& CollisionShape, const FCollisionQueryParams& Params, const FCollisionResponseParams& ResponseParam) const
+{
+	if (!Impl->bQueryShortcuts || Params.bFindInitialOverlaps || CollisionShape.IsLine() || CollisionShape.IsNearlyZero() || Start == End || !ValidQuery(Start, End, Rot, CollisionShape))
+	{
+		return SweepSingleByChannel(OutHit, Start, End, Rot, TraceChannel, CollisionShape, Params, ResponseParam);
+	}
+	if (Memo.Scene != this || Memo.Channel != TraceChannel || !SameBits(&Memo.Responses.CollisionResponse.EnumArray, &ResponseParam.CollisionResponse.EnumArray, sizeof(ResponseParam.CollisionResponse.EnumArray)) || !SameQueryParams(Memo.Params, Params))
+	{
+		Memo.Forget();
+		Memo.Scene = this;
+		Memo.Channel = TraceChannel;
+		Memo.Params = Params;
+		Memo.Responses = ResponseParam;
+	}
+	Impl->PrepareForQuery();
+	const FQueryFilter Filter = FQueryFilter::ByChannel(TraceChannel, Params, ResponseParam, false);
+	// A digest of the sweep's bits, so that most entries are passed over at one compare.
+	uint64 Key = static_cast<uint64>(CollisionShape.ShapeType);
+	for (const double* V : {&Start.X, &Start.Y, &Start.Z, &End.X, &End.Y, &End.Z, &CollisionShape.Radius, &CollisionShape.HalfHeight})
+	{
+		uint64 Bits;
+		std::memcpy(&Bits, V, sizeof(Bits));
+		Key = (Key ^ Bits) * 0x9E3779B97F4A7C15ull;
+	}
+	FSweepMemo::FEntry* Entry = nullptr;
+	for (FSweepMemo::FEntry& E : Memo.Entries)
+	{
+		if (E.Key == Key && SameBits(&E.Start, &Start, sizeof(FVector)) && SameBits(&E.End, &End, sizeof(FVector)) && SameBits(&E.Rot, &Rot, sizeof(FQuat)) && SameShape(E.Shape, CollisionShape))
+		{
+			Entry = &E;
+			break;
+		}
+	}
+	if (Entry && Entry->Stamp >= Impl->EverythingStamp && Entry->Stamp <= Impl->Stamp)
+	{
+		// The same walk again, casting nothing: the same bodies in the same order, none changed since.
+		bool bSame = Entry->Stamp == Impl->Stamp;
+		if (!bSame)
+		{
+			FSweepTrace Check{&Entry->Met, &Entry->Clear, true, Entry->Stamp};
+			FHitCollector Lister(Filter, true);
+			FSceneQuery{*Impl}.Sweep(Lister, Start, End, Rot, CollisionShape, &Check);
+			bSame = !Check.bDiffers && Check.Next == Entry->Met.size();
+		}
+		if (bSame)
+		{
+			++Memo.NumReused;
+			OutHit = Entry->Hit;
+			return Entry->bHit;
+		}
+	}
+	if (!Entry)
+	{
+		constexpr size_t Kept = 12;
+		if (Memo.Entries.size() < Kept)
+		{
+			Entry = &Memo.Entries.emplace_back();
+		}
+		else
+		{
+			Entry = &Memo.Entries[Memo.Next];
+			Memo.Next = (Memo.Next + 1) % Kept;
+		}
+		Entry->Key = Key;
+		Entry->Start = Start;
+		Entry->End = End;
+		Entry->Rot = Rot;
+		Entry->Shape = CollisionShape;
+	}
+	OutHit = FHitResult(Start, End);
+	FHitCollector Collector(Filter, true);
+	Entry->Met.clear();
+	Entry->Clear.clear();
+	FSweepTrace Trace{&Entry->Met, &Entry->Clear};
+	FSceneQuery{*Impl}.Sweep(Collector, Start, End, Rot, CollisionShape, &Trace);
+	Entry->Stamp = Impl->Stamp;
+	Entry->bHit = !Collector.Hits.empty();
+	if (Entry->bHit)
+	{
+		OutHit = MakeHit(Collector.Hits[0], Start, End, true);
+	}
+	Entry->Hit = OutHit;
+	return Entry->bHit;
 }
 
 bool FPhysicsScene::SweepMultiByChannel(TArray<FHitResult>& OutHits, const FVector& Start, const FVector& End, const FQuat& Rot, ECollisionChannel TraceChannel, const FCollisionShape& CollisionShape, const FCollisionQueryParams& Params, const FCollisionResponseParams& ResponseParam) const
