@@ -182,6 +182,9 @@ struct FPhysicsScene::FImpl
 	// balanced when a dynamics step runs, which never happens here.
 	mutable int32 TreeChanges = 0;
 	std::unordered_map<FPhysicsBodyId, std::unique_ptr<FBody>> Bodies;
+	// A direct-mapped front to Bodies: movement looks up every moving body every tick.
+	static constexpr size_t FoundSlots = 4096;
+	mutable std::vector<std::pair<FPhysicsBodyId, FBody*>> Found = std::vector<std::pair<FPhysicsBodyId, FBody*>>(FoundSlots, {INDEX_NONE, nullptr});
 	FPhysicsBodyId NextId = 1;
 
 	// Change stamps: the latest change whose bounds touched each (hashed) square of the ground plan, and
@@ -429,8 +432,18 @@ struct FPhysicsScene::FImpl
 
 	FBody* Find(FPhysicsBodyId Id) const
 	{
+		std::pair<FPhysicsBodyId, FBody*>& Slot = Found[static_cast<size_t>(Id) % FoundSlots];
+		if (Slot.first == Id)
+		{
+			return Slot.second;
+		}
 		auto It = Bodies.find(Id);
-		return It == Bodies.end() ? nullptr : It->second.get();
+		if (It == Bodies.end())
+		{
+			return nullptr;
+		}
+		Slot = {Id, It->second.get()};
+		return Slot.second;
 	}
 
 	void RemoveFromWorld(FBodyElement& E)
@@ -623,6 +636,11 @@ void FPhysicsScene::DestroyBody(FPhysicsBodyId Id)
 	for (auto& E : It->second->Elements)
 	{
 		Impl->RemoveFromWorld(*E);
+	}
+	std::pair<FPhysicsBodyId, FBody*>& Slot = Impl->Found[static_cast<size_t>(Id) % FImpl::FoundSlots];
+	if (Slot.first == Id)
+	{
+		Slot = {INDEX_NONE, nullptr};
 	}
 	Impl->Bodies.erase(It);
 }
