@@ -26,12 +26,6 @@ bool SameBits(const FVector& A, const FVector& B)
 	return std::memcmp(&A, &B, sizeof(FVector)) == 0;
 }
 
-// Everything a query reads from its parameters.
-bool SameQueryParams(const FCollisionQueryParams& A, const FCollisionQueryParams& B)
-{
-	return A.bFindInitialOverlaps == B.bFindInitialOverlaps && A.bIgnoreBlocks == B.bIgnoreBlocks && A.bIgnoreTouches == B.bIgnoreTouches && A.bTraceComplex == B.bTraceComplex && A.bReturnFaceIndex == B.bReturnFaceIndex && A.TraceTag == B.TraceTag && A.OwnerTag == B.OwnerTag && A.GetIgnoredActors() == B.GetIgnoredActors() && A.GetIgnoredComponents() == B.GetIgnoredComponents();
-}
-
 bool SameResponses(const FCollisionResponseParams& A, const FCollisionResponseParams& B)
 {
 	return std::memcmp(&A.CollisionResponse.EnumArray, &B.CollisionResponse.EnumArray, sizeof(A.CollisionResponse.EnumArray)) == 0;

@@ -2023,13 +2023,13 @@ bool FPhysicsScene::SweepSingleByChannel(FHitResult& OutHit, const FVector& Star
 	return true;
 }
 
-namespace
-{
 bool SameQueryParams(const FCollisionQueryParams& A, const FCollisionQueryParams& B)
 {
 	return A.bFindInitialOverlaps == B.bFindInitialOverlaps && A.bIgnoreBlocks == B.bIgnoreBlocks && A.bIgnoreTouches == B.bIgnoreTouches && A.bTraceComplex == B.bTraceComplex && A.bReturnFaceIndex == B.bReturnFaceIndex && A.TraceTag == B.TraceTag && A.OwnerTag == B.OwnerTag && A.GetIgnoredActors() == B.GetIgnoredActors() && A.GetIgnoredComponents() == B.GetIgnoredComponents();
 }
 
+namespace
+{
 bool SameBits(const void* A, const void* B, size_t Size)
 {
 	return std::memcmp(A, B, Size) == 0;

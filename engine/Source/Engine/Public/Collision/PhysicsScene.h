@@ -59,6 +59,9 @@ using FPhysicsBodyId = int32;
 
 class FPhysicsScene;
 
+// Whether two sets of query parameters ask the same of every body (everything a query reads from them).
+bool SameQueryParams(const FCollisionQueryParams& A, const FCollisionQueryParams& B);
+
 // One mover's recent single sweeps of movement's kind (nearest block, no start test), each with the
 // bodies its broadphase walk met. The same sweep made again over bodies none of which has changed, with
 // none come into its path, finds the same hit and is answered from here. A copy starts empty.
