@@ -375,3 +375,83 @@ TEST(SweepShortcuts, RememberedSweepsAreTheSweepsMadeInFull)
 		EXPECT_EQ(Memo.NumReused, Case.bReused ? 1 : 0);
 	}
 }
+
+// Sweeps made while a region is pinned take the ground's triangles from walks of its tree kept between
+// regions; a ground replaced or moved under a region pinned again is walked anew, and the sweeps find
+// what the full cast finds.
+TEST(SweepShortcuts, KeptGroundWalksFollowTheGround)
+{
+	struct FCase
+	{
+		const char* Name;
+		std::function<void(FPhysicsScene&, FPhysicsBodyId)> Change;
+	};
+	// A square of N x N cells, 4000 across, raised by Z and tilted along x.
+	const auto Section = [](double Z, double Tilt, int32 N = 1) {
+		std::pair<TArray<FVector>, TArray<int32>> M;
+		for (int32 j = 0; j <= N; ++j)
+		{
+			for (int32 i = 0; i <= N; ++i)
+			{
+				const double X = -2000.0 + 4000.0 * i / N, Y = -2000.0 + 4000.0 * j / N;
+				M.first.Add(FVector(X, Y, Z + Tilt * X / 2000.0));
+			}
+		}
+		for (int32 j = 0; j < N; ++j)
+		{
+			for (int32 i = 0; i < N; ++i)
+			{
+				const int32 A = j * (N + 1) + i;
+				M.second.Append({A, A + N + 2, A + 1, A, A + N + 1, A + N + 2});
+			}
+		}
+		return M;
+	};
+	const FCase Cases[] = {
+		{"nothing", [](FPhysicsScene&, FPhysicsBodyId) {}},
+		{"the section is replaced higher", [&](FPhysicsScene& S, FPhysicsBodyId G) { const auto M = Section(30.0, 0.0); S.SetBodyMeshSection(G, 0, M.first, M.second); }},
+		{"the section is replaced by a finer one", [&](FPhysicsScene& S, FPhysicsBodyId G) { const auto M = Section(10.0, 0.0, 40); S.SetBodyMeshSection(G, 0, M.first, M.second); }},
+		{"the section is replaced tilted", [&](FPhysicsScene& S, FPhysicsBodyId G) { const auto M = Section(0.0, 200.0); S.SetBodyMeshSection(G, 0, M.first, M.second); }},
+		{"the ground body moves", [](FPhysicsScene& S, FPhysicsBodyId G) { S.SetBodyTransform(G, FTransform(FVector(0.0, 0.0, 25.0))); }},
+		{"the ground body turns", [](FPhysicsScene& S, FPhysicsBodyId G) { S.SetBodyTransform(G, FTransform(FRotator(10.0, 0.0, 0.0), FVector::ZeroVector)); }},
+	};
+	const FCollisionShape Cast = FCollisionShape::MakeCapsule(42.0, 96.0);
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		FPhysicsScene Scenes[2];
+		FPhysicsBodyId Grounds[2];
+		for (int32 s = 0; s < 2; ++s)
+		{
+			Scenes[s].SetQueryShortcuts(s == 0);
+			FBodyDesc Ground;
+			Ground.Shape = FBodyShape::MakeTriangleMesh();
+			Ground.ObjectType = ECC_WorldDynamic;
+			Grounds[s] = Scenes[s].CreateBody(Ground);
+			const auto M = Section(0.0, 0.0);
+			Scenes[s].SetBodyMeshSection(Grounds[s], 0, M.first, M.second);
+		}
+		const FVector Start(100.0, 50.0, 150.0);
+		const FVector Reach(120.0, 120.0, 300.0);
+		for (int32 Round = 0; Round < 2; ++Round)
+		{
+			if (Round == 1)
+			{
+				Case.Change(Scenes[0], Grounds[0]);
+				Case.Change(Scenes[1], Grounds[1]);
+			}
+			// Down, and sideways a little (another character's region in the same spot).
+			for (const FVector& End : {Start - FVector(0.0, 0.0, 120.0), Start + FVector(30.0, -20.0, -60.0)})
+			{
+				FHitResult Hits[2];
+				for (int32 s = 0; s < 2; ++s)
+				{
+					const FPhysicsScene::FPinnedRegion Region(Scenes[s], FBox(Start - Reach, Start + Reach));
+					Scenes[s].SweepSingleByChannel(Hits[s], Start, End, FQuat::Identity, ECC_Pawn, Cast);
+				}
+				EXPECT_TRUE(Hits[0].bBlockingHit || Round == 1);
+				EXPECT_TRUE(SameHit(Hits[0], Hits[1])) << "round " << Round;
+			}
+		}
+	}
+}

@@ -59,7 +59,11 @@ struct FMover
 
 	bool Sweep(const FVector& From, const FVector& To, FHitResult& Hit, const FCollisionShape& InShape) const
 	{
-		return Scene.SweepSingleByChannel(State.SweepMemo, Hit, From, To, FQuat::Identity, C.Channel, InShape, Params, C.Responses);
+		if (bRemember)
+		{
+			return Scene.SweepSingleByChannel(State.SweepMemo, Hit, From, To, FQuat::Identity, C.Channel, InShape, Params, C.Responses);
+		}
+		return Scene.SweepSingleByChannel(Hit, From, To, FQuat::Identity, C.Channel, InShape, Params, C.Responses);
 	}
 
 	bool ResolvePenetration()
@@ -606,6 +610,9 @@ struct FMover
 	}
 
 	double GravityZ = -980.0;
+	// Whether this tick's sweeps go through the memo: worth its upkeep only for a character held up
+	// (pressed into a crowd), whose sweeps come again the same.
+	bool bRemember = false;
 };
 } // namespace
 
@@ -624,6 +631,7 @@ bool SimulateCharacterMovement(const FPhysicsScene& Scene, const FCharacterMovem
 	const FCharacterCapsule CapsuleBefore = Capsule;
 	FMover Mover(Scene, Settings, State, Capsule);
 	Mover.GravityZ = GravityZ;
+	Mover.bRemember = State.Velocity.SizeSquared() < 0.25 * static_cast<double>(Settings.MaxWalkSpeed) * static_cast<double>(Settings.MaxWalkSpeed);
 
 	if (State.bPendingLaunch)
 	{

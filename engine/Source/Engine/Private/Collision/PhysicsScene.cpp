@@ -206,8 +206,30 @@ struct FPhysicsScene::FImpl
 		const FMeshSectionData* Data = nullptr; // null: this mesh is walked as ever
 		btVector3 Min;
 		btVector3 Max;
-		std::vector<int> Nodes;
+		const std::vector<int>* Nodes = nullptr;
 	};
+
+	// Walks of a mesh's tree over a box a little larger than the region that asked for it, kept for the
+	// regions after it that lie inside (the same character a tick later, its neighbours). A walk belongs
+	// to one element as it was: any change to the body gives it a new stamp.
+	struct FMeshWalk
+	{
+		const btCollisionObject* Object = nullptr;
+		const btCollisionShape* Shape = nullptr;
+		uint64 Changed = 0;
+		const FMeshSectionData* Data = nullptr;
+		btVector3 Min;
+		btVector3 Max;
+		std::vector<int> Nodes;
+		uint64 LastUsed = 0;
+	};
+	// Kept per mesh, per square of the ground plan the region's middle falls in, per size of region.
+	static constexpr size_t MeshWalkSlots = 2048;
+	static constexpr btScalar MeshWalkCell = 64.0;
+	static constexpr btScalar MeshWalkStep = 32.0;
+	mutable std::vector<std::unique_ptr<FMeshWalk>> MeshWalks = std::vector<std::unique_ptr<FMeshWalk>>(MeshWalkSlots);
+	// Raised with every pinned region; walks used under the current one are never replaced.
+	mutable uint64 RegionSerial = 0;
 
 	// The broadphase leaves whose bounds meet a pinned region, in the order the tree walk meets them.
 	struct FPinnedRegion
@@ -283,10 +305,73 @@ struct FPhysicsScene::FImpl
 		FPinnedMesh& M = P.Meshes.emplace_back();
 		M.Object = Object;
 		const FBody* Body = static_cast<const FBody*>(Object->getUserPointer());
-		const FMeshSectionData* Data = nullptr;
-		for (size_t i = 0; Body && i < Body->Elements.size(); ++i)
+		if (!Body)
 		{
-			const FBodyElement& E = *Body->Elements[i];
+			return nullptr;
+		}
+		btVector3 Min(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
+		btVector3 Max = -Min;
+		for (int c = 0; c < 8; ++c)
+		{
+			const btVector3 Corner = ToLocal * btVector3(c & 1 ? P.Max.x() : P.Min.x(), c & 2 ? P.Max.y() : P.Min.y(), c & 4 ? P.Max.z() : P.Min.z());
+			Min.setMin(Corner);
+			Max.setMax(Corner);
+		}
+		// The walk covers every region of up to this size (rounded up) whose middle lies in the same cell.
+		btVector3 CellMin, CellMax;
+		uint64 Key = reinterpret_cast<uintptr_t>(Object);
+		for (int a = 0; a < 3; ++a)
+		{
+			const btScalar Middle = (Min[a] + Max[a]) * btScalar(0.5);
+			const btScalar Half = std::ceil((Max[a] - Min[a]) * btScalar(0.5) / MeshWalkStep + btScalar(0.5)) * MeshWalkStep;
+			const btScalar Cell = std::floor(Middle / MeshWalkCell);
+			if (!(std::fabs(Cell) < btScalar(1e12)))
+			{
+				return nullptr;
+			}
+			CellMin[a] = Cell * MeshWalkCell - Half;
+			CellMax[a] = (Cell + 1) * MeshWalkCell + Half;
+			Key = (Key ^ static_cast<uint64>(static_cast<int64>(Cell))) * 0x9E3779B97F4A7C15ull;
+			Key = (Key ^ static_cast<uint64>(Half)) * 0xC2B2AE3D27D4EB4Full;
+		}
+		std::unique_ptr<FMeshWalk>& Slot = MeshWalks[(Key >> 32) % MeshWalkSlots];
+		const auto Covers = [&](const FMeshWalk& W) {
+			return W.Object == Object && W.Shape == Shape && W.Changed == Body->Changed && W.Min.x() <= Min.x() && W.Min.y() <= Min.y() && W.Min.z() <= Min.z() && W.Max.x() >= Max.x() && W.Max.y() >= Max.y() && W.Max.z() >= Max.z();
+		};
+		if (!Slot || !Covers(*Slot))
+		{
+			if (Slot && Slot->LastUsed == RegionSerial)
+			{
+				// Held by another mesh of this region: this one is walked as ever.
+				return nullptr;
+			}
+			if (!Slot)
+			{
+				Slot = std::make_unique<FMeshWalk>();
+			}
+			if (!WalkMesh(*Slot, Object, Shape, *Body, CellMin, CellMax) || !Covers(*Slot))
+			{
+				return nullptr;
+			}
+		}
+		FMeshWalk* Walk = Slot.get();
+		Walk->LastUsed = RegionSerial;
+		M.Data = Walk->Data;
+		M.Min = Walk->Min;
+		M.Max = Walk->Max;
+		M.Nodes = &Walk->Nodes;
+		return &M;
+	}
+
+	// The leaves of the element's tree whose bounds meet [Min, Max], in the order its own walk meets them.
+	static bool WalkMesh(FMeshWalk& W, const btCollisionObject* Object, btBvhTriangleMeshShape* Shape, const FBody& Body, const btVector3& Min, const btVector3& Max)
+	{
+		W.Object = nullptr;
+		W.Nodes.clear();
+		const FMeshSectionData* Data = nullptr;
+		for (size_t i = 0; i < Body.Elements.size(); ++i)
+		{
+			const FBodyElement& E = *Body.Elements[i];
 			if (&E.Object == Object && E.Mesh && E.Shape.get() == Shape)
 			{
 				Data = E.Mesh.get();
@@ -295,19 +380,11 @@ struct FPhysicsScene::FImpl
 		btQuantizedBvh* Bvh = Shape->getOptimizedBvh();
 		if (!Data || !Bvh || !Bvh->isQuantized() || Bvh->getQuantizedNodeArray().size() == 0)
 		{
-			return nullptr;
-		}
-		M.Min = btVector3(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
-		M.Max = -M.Min;
-		for (int c = 0; c < 8; ++c)
-		{
-			const btVector3 Corner = ToLocal * btVector3(c & 1 ? P.Max.x() : P.Min.x(), c & 2 ? P.Max.y() : P.Min.y(), c & 4 ? P.Max.z() : P.Min.z());
-			M.Min.setMin(Corner);
-			M.Max.setMax(Corner);
+			return false;
 		}
 		unsigned short QMin[3], QMax[3];
-		Bvh->quantizeWithClamp(QMin, M.Min, 0);
-		Bvh->quantizeWithClamp(QMax, M.Max, 1);
+		Bvh->quantizeWithClamp(QMin, Min, 0);
+		Bvh->quantizeWithClamp(QMax, Max, 1);
 		// The nodes lie depth first; a node that misses is skipped with all below it.
 		const auto& Nodes = Bvh->getQuantizedNodeArray();
 		const int End = Nodes[0].isLeafNode() ? 1 : Nodes[0].getEscapeIndex();
@@ -319,7 +396,7 @@ struct FPhysicsScene::FImpl
 			{
 				if (bMeets)
 				{
-					M.Nodes.push_back(i);
+					W.Nodes.push_back(i);
 				}
 				++i;
 			}
@@ -328,8 +405,13 @@ struct FPhysicsScene::FImpl
 				i += bMeets ? 1 : N.getEscapeIndex();
 			}
 		}
-		M.Data = Data;
-		return &M;
+		W.Object = Object;
+		W.Shape = Shape;
+		W.Changed = Body.Changed;
+		W.Data = Data;
+		W.Min = Min;
+		W.Max = Max;
+		return true;
 	}
 
 	// True when the pinned leaves hold every leaf a sweep over [Min, Max] could meet (gathered now if not yet).
@@ -1679,7 +1761,7 @@ struct FSweepBroadphase : btBroadphaseRayCallback
 		const unsigned int Signs[3] = {Inverse[0] < 0.0, Inverse[1] < 0.0, Inverse[2] < 0.0};
 		const auto& Nodes = Mesh->getOptimizedBvh()->getQuantizedNodeArray();
 		const FMeshSectionData& M = *Pin.Data;
-		for (const int i : Pin.Nodes)
+		for (const int i : *Pin.Nodes)
 		{
 			const btQuantizedBvhNode& N = Nodes[i];
 			if (!testQuantizedAabbAgainstQuantizedAabb(QMin, QMax, N.m_quantizedAabbMin, N.m_quantizedAabbMax))
@@ -2066,9 +2148,10 @@ bool FPhysicsScene::SweepSingleByChannel(FSweepMemo& Memo, FHitResult& OutHit, c
 		Key = (Key ^ Bits) * 0x9E3779B97F4A7C15ull;
 	}
 	FSweepMemo::FEntry* Entry = nullptr;
-	for (FSweepMemo::FEntry& E : Memo.Entries)
+	for (size_t i = 0; i < Memo.Keys.size(); ++i)
 	{
-		if (E.Key == Key && SameBits(&E.Start, &Start, sizeof(FVector)) && SameBits(&E.End, &End, sizeof(FVector)) && SameBits(&E.Rot, &Rot, sizeof(FQuat)) && SameShape(E.Shape, CollisionShape))
+		FSweepMemo::FEntry& E = Memo.Entries[i];
+		if (Memo.Keys[i] == Key && SameBits(&E.Start, &Start, sizeof(FVector)) && SameBits(&E.End, &End, sizeof(FVector)) && SameBits(&E.Rot, &Rot, sizeof(FQuat)) && SameShape(E.Shape, CollisionShape))
 		{
 			Entry = &E;
 			break;
@@ -2097,14 +2180,15 @@ bool FPhysicsScene::SweepSingleByChannel(FSweepMemo& Memo, FHitResult& OutHit, c
 		constexpr size_t Kept = 12;
 		if (Memo.Entries.size() < Kept)
 		{
+			Memo.Keys.push_back(Key);
 			Entry = &Memo.Entries.emplace_back();
 		}
 		else
 		{
+			Memo.Keys[Memo.Next] = Key;
 			Entry = &Memo.Entries[Memo.Next];
 			Memo.Next = (Memo.Next + 1) % Kept;
 		}
-		Entry->Key = Key;
 		Entry->Start = Start;
 		Entry->End = End;
 		Entry->Rot = Rot;
@@ -2299,6 +2383,7 @@ void FPhysicsScene::PinQueryRegion(const FBox& Box) const
 	P.bActive = Impl->bQueryShortcuts && Box.IsValid && !Box.Min.ContainsNaN() && !Box.Max.ContainsNaN();
 	P.bGathered = false;
 	P.Meshes.clear();
+	++Impl->RegionSerial;
 	P.Min = ToBt(Box.Min);
 	P.Max = ToBt(Box.Max);
 }

@@ -80,6 +80,7 @@ public:
 	void Forget()
 	{
 		Scene = nullptr;
+		Keys.clear();
 		Entries.clear();
 	}
 	// How many sweeps were answered from here.
@@ -89,7 +90,6 @@ private:
 	friend class FPhysicsScene;
 	struct FEntry
 	{
-		uint64 Key = 0;
 		FVector Start;
 		FVector End;
 		FQuat Rot;
@@ -104,6 +104,8 @@ private:
 	ECollisionChannel Channel = ECC_WorldStatic;
 	FCollisionQueryParams Params;
 	FCollisionResponseParams Responses;
+	// A digest of each entry's sweep, side by side so that looking one up touches little memory.
+	std::vector<uint64> Keys;
 	std::vector<FEntry> Entries;
 	size_t Next = 0;
 };
