@@ -1928,12 +1928,16 @@ struct FSceneQuery
 		if (!QShape.Shape)
 		{
 			// A point overlaps nothing.
+			Out.clear();
 			return;
 		}
 		btCollisionObject Probe;
 		Probe.setCollisionShape(QShape.Shape);
 		Probe.setWorldTransform(ToBt(Rot, Pos));
 		FContactCollector Collector(Filter, &Probe, Impl.bQueryShortcuts);
+		// The collector fills Out's own storage (push-out rounds ask again and again).
+		Collector.Hits.swap(Out);
+		Collector.Hits.clear();
 		Collector.bBlocksOnly = bBlocksOnly;
 		Collector.bStopAtFirst = bStopAtFirst;
 		Contacts(Collector, Probe);
@@ -2349,9 +2353,9 @@ bool FPhysicsScene::ComputePenetrationAdjustment(FVector& OutAdjustment, const F
 	constexpr double Skin = 0.125;
 	constexpr double Tolerance = 0.01;
 	bool bPenetrating = false;
+	std::vector<FRawHit> Raw;
 	for (int32 Round = 0; Round < 4; ++Round)
 	{
-		std::vector<FRawHit> Raw;
 		FSceneQuery{*Impl}.Overlaps(Filter, Pos + OutAdjustment, Rot, CollisionShape, Raw, true, false);
 		FVector Push;
 		for (const FRawHit& H : Raw)
