@@ -4,6 +4,7 @@
 // BM_CharacterMovementSolver runs the movement solver alone over the collision scene.
 
 #include "Collision/CharacterMovementCore.h"
+#include "Math/RandomStream.h"
 #include "WalkingCrowd.h"
 
 #include <benchmark/benchmark.h>
@@ -199,3 +200,118 @@ static void BM_CharacterMovementSolver(benchmark::State& State)
 	State.SetItemsProcessed(State.iterations() * State.range(0));
 }
 BENCHMARK(BM_CharacterMovementSolver)->Arg(1)->Arg(30)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
+
+namespace
+{
+// Enemies pressing in on a few heroes, as on a busy host: each walks toward its hero until it stands a
+// melee gap away, so the ones behind jam against the ones in front.
+struct FPressCrowd
+{
+	static constexpr int32 Heroes = 8;
+	static constexpr double MeleeGap = 136.0;
+	FPhysicsScene Scene;
+	FCharacterMovementSettings Settings;
+	std::vector<FCharacterMovementState> States;
+	std::vector<FCharacterCapsule> Capsules;
+	std::vector<FPhysicsBodyId> Bodies;
+	std::vector<FVector> HeroSpots;
+	std::vector<int32> Targets;
+	std::vector<char> Owners;
+
+	explicit FPressCrowd(int32 Count, bool bShortcuts = true)
+	{
+		Scene.SetQueryShortcuts(bShortcuts);
+		AddGround(Scene);
+		Settings.bOrientRotationToMovement = true;
+		Settings.RotationRate = FRotator(0, 720, 0);
+		Owners.resize(static_cast<size_t>(Count + Heroes));
+		const FVector Centre(15000.0, 0.0, 0.0);
+		for (int32 h = 0; h < Heroes; ++h)
+		{
+			FVector Spot = Centre + FVector(250.0, 0.0, 0.0).RotateAngleAxis(45.0 * h, FVector::UpVector);
+			Spot.Z = GroundHeight(Spot.X, Spot.Y) + 100.0;
+			HeroSpots.push_back(Spot);
+			FBodyDesc Body;
+			Body.Shape = FBodyShape::MakeCapsule(42, 96);
+			Body.Transform = FTransform(Spot);
+			Body.ObjectType = ECC_Pawn;
+			Body.Owner = reinterpret_cast<AActor*>(&Owners[static_cast<size_t>(Count + h)]);
+			Scene.CreateBody(Body);
+		}
+		FRandomStream Random(3);
+		for (int32 k = 0; k < Count; ++k)
+		{
+			FCharacterCapsule Capsule;
+			Capsule.Location = Centre + FVector(600.0 + Random.FRand() * 1800.0, 0.0, 0.0).RotateAngleAxis(Random.FRand() * 360.0, FVector::UpVector);
+			Capsule.Location.Z = GroundHeight(Capsule.Location.X, Capsule.Location.Y) + 100.0;
+			Capsule.Params.AddIgnoredActor(reinterpret_cast<AActor*>(&Owners[static_cast<size_t>(k)]));
+			Capsule.Responses.CollisionResponse.SetResponse(ECC_WorldStatic, ECR_Ignore);
+			FBodyDesc Body;
+			Body.Shape = FBodyShape::MakeCapsule(42, 96);
+			Body.Transform = FTransform(Capsule.Location);
+			Body.ObjectType = ECC_Pawn;
+			Body.Owner = reinterpret_cast<AActor*>(&Owners[static_cast<size_t>(k)]);
+			Bodies.push_back(Scene.CreateBody(Body));
+			Capsules.push_back(Capsule);
+			FCharacterMovementState State;
+			State.MovementMode = MOVE_Falling;
+			States.push_back(State);
+			int32 Nearest = 0;
+			for (int32 h = 1; h < Heroes; ++h)
+			{
+				Nearest = FVector::Dist2D(HeroSpots[static_cast<size_t>(h)], Capsule.Location) < FVector::Dist2D(HeroSpots[static_cast<size_t>(Nearest)], Capsule.Location) ? h : Nearest;
+			}
+			Targets.push_back(Nearest);
+		}
+		// Long enough for the crowd to close in and jam.
+		for (int32 t = 0; t < 150; ++t)
+		{
+			Tick();
+		}
+	}
+
+	void Tick()
+	{
+		for (size_t k = 0; k < Capsules.size(); ++k)
+		{
+			FCharacterCapsule& C = Capsules[k];
+			const FVector& Hero = HeroSpots[static_cast<size_t>(Targets[k])];
+			const FVector Input = FVector::Dist2D(C.Location, Hero) - 84.0 > MeleeGap ? (Hero - C.Location).GetSafeNormal2D() : FVector::ZeroVector;
+			SimulateCharacterMovement(Scene, Settings, States[k], C, Input, TickSeconds, -980.0f);
+			Scene.SetBodyTransform(Bodies[k], FTransform(C.Rotation, C.Location));
+		}
+	}
+};
+} // namespace
+
+static void BM_CharacterMovementSolverPress(benchmark::State& State)
+{
+	FPressCrowd Crowd(static_cast<int32>(State.range(0)));
+	for (auto _ : State)
+	{
+		Crowd.Tick();
+	}
+	State.SetItemsProcessed(State.iterations() * State.range(0));
+}
+BENCHMARK(BM_CharacterMovementSolverPress)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// Not a timing: the pressing crowd's 300 ticks digested, to compare builds; the second argument 0 has the
+// scene answer every query in full (the digest must not change).
+static void BM_CharacterMovementSolverPressDigest(benchmark::State& State)
+{
+	FPressCrowd Crowd(static_cast<int32>(State.range(0)), State.range(1) != 0);
+	WalkingCrowd::FDigest Digest;
+	for (auto _ : State)
+	{
+		for (int32 t = 0; t < 300; ++t)
+		{
+			Crowd.Tick();
+			for (size_t k = 0; k < Crowd.States.size(); ++k)
+			{
+				Digest.Add(Crowd.Capsules[k].Location, Crowd.States[k].Velocity, static_cast<int32>(Crowd.States[k].MovementMode), Crowd.States[k].CurrentFloor);
+			}
+		}
+	}
+	State.counters["digest"] = Digest.Counter();
+}
+BENCHMARK(BM_CharacterMovementSolverPressDigest)->Args({200, 1})->Args({200, 0})->Iterations(1)->Unit(benchmark::kMillisecond);

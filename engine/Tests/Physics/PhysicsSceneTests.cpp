@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <limits>
 #include <ostream>
 
@@ -462,6 +464,34 @@ TEST(PhysicsScene, MovedBodiesAreFoundWhereTheyAreNow)
 	EXPECT_TRUE(Scene.SetBodyTransform(Id, At(FVector(5000, 0, 96), 0.0, FVector(3, 2, 1))));
 	EXPECT_TRUE(Scene.OverlapAnyTestByObjectType(FVector(5000 + 84 + 8, 0, 96), FQuat::Identity, Pawns, FCollisionShape::MakeSphere(10)));
 	EXPECT_FALSE(Scene.OverlapAnyTestByObjectType(FVector(5000 + 84 + 12, 0, 96), FQuat::Identity, Pawns, FCollisionShape::MakeSphere(10)));
+}
+
+// Bodies are looked up by id through a small direct-mapped table: ids that share a slot, and a body
+// destroyed after it was looked up, are never mistaken for one another.
+TEST(PhysicsScene, BodiesAreFoundByTheirOwnIdOnly)
+{
+	FPhysicsScene Scene;
+	std::vector<FPhysicsBodyId> Ids;
+	for (int32 i = 0; i < 4100; ++i)
+	{
+		Ids.push_back(Scene.CreateBody(Desc(FBodyShape::MakeSphere(10), At(FVector(100.0 * i, 0, 0)), ECC_Pawn, FakeActor(1))));
+	}
+	FBodyDesc Out;
+	for (size_t i : {size_t(0), size_t(4096), size_t(4099)})
+	{
+		ASSERT_TRUE(Scene.GetBodyDesc(Ids[i], Out));
+		EXPECT_EQ(Out.Transform.Translation.X, 100.0 * static_cast<double>(i));
+	}
+	Scene.DestroyBody(Ids[4096]);
+	EXPECT_FALSE(Scene.IsValidBody(Ids[4096]));
+	EXPECT_FALSE(Scene.SetBodyTransform(Ids[4096], At(FVector(0, 0, 0))));
+	for (size_t i : {size_t(0), size_t(4099)})
+	{
+		ASSERT_TRUE(Scene.GetBodyDesc(Ids[i], Out));
+		EXPECT_EQ(Out.Transform.Translation.X, 100.0 * static_cast<double>(i));
+	}
+	EXPECT_FALSE(Scene.IsValidBody(INDEX_NONE));
+	EXPECT_EQ(Scene.GetNumBodies(), 4099);
 }
 
 TEST(PhysicsScene, PenetrationAdjustmentPushesOutOfBlockingBodies)

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 // Sweeps leave out the exact cast against a body their path never comes near. Each case builds the same
@@ -140,6 +141,13 @@ TEST(SweepShortcuts, CrowdMovesAsWhenEveryBodyIsCast)
 	}
 	// The crowd did jam: most of it was held up by the others near the end of the push.
 	EXPECT_GT(Blocked, Count * 30 / 2);
+	// And jammed characters made the same sweeps again over bodies that had not moved.
+	int32 Reused = 0;
+	for (const FMover& M : Movers[0])
+	{
+		Reused += M.State.SweepMemo.NumReused;
+	}
+	EXPECT_GT(Reused, Count * 10);
 }
 
 // Capsule and sphere sweeps, single and multi, from every side and along the body's axis, passing a body
@@ -277,4 +285,173 @@ TEST(SweepShortcuts, SweepsThroughARowFindTheNearestBlockAsTheFullCast)
 	}
 	EXPECT_GT(Hits, 300);
 	EXPECT_LT(Hits, 2700);
+}
+
+// A remembered sweep made again after one change to the scene: answered from the memo only when the
+// change cannot alter it, and always the hit a scene that sweeps everything in full finds.
+TEST(SweepShortcuts, RememberedSweepsAreTheSweepsMadeInFull)
+{
+	// The sweep runs diagonally from the mover's own body; Ahead stands across its path, Aside within the
+	// swept box but clear of the path, Far well away.
+	struct FWorld
+	{
+		FPhysicsScene Scene;
+		FPhysicsBodyId Self = INDEX_NONE, Ahead = INDEX_NONE, Aside = INDEX_NONE, Far = INDEX_NONE;
+
+		explicit FWorld(bool bShortcuts)
+		{
+			Scene.SetQueryShortcuts(bShortcuts);
+			FBodyDesc Ground;
+			Ground.Shape = FBodyShape::MakeTriangleMesh();
+			Ground.ObjectType = ECC_WorldDynamic;
+			Scene.SetBodyMeshSection(Scene.CreateBody(Ground), 0, {{-1000.0, -1000.0, 0.0}, {1000.0, -1000.0, 0.0}, {1000.0, 1000.0, 0.0}, {-1000.0, 1000.0, 0.0}}, {0, 2, 1, 0, 3, 2});
+			Self = Pawn(FVector(0.0, 0.0, 100.0), 0);
+			Ahead = Pawn(FVector(220.0, 230.0, 100.0), 1);
+			Aside = Pawn(FVector(300.0, 0.0, 100.0), 2);
+			Far = Pawn(FVector(3000.0, 3000.0, 100.0), 3);
+		}
+		FPhysicsBodyId Pawn(const FVector& At, int32 Token)
+		{
+			FBodyDesc D;
+			D.Shape = FBodyShape::MakeCapsule(42.0, 96.0);
+			D.Transform = FTransform(At);
+			D.ObjectType = ECC_Pawn;
+			D.Owner = Owner(Token);
+			return Scene.CreateBody(D);
+		}
+		void Move(FPhysicsBodyId Id, const FVector& To) { Scene.SetBodyTransform(Id, FTransform(To)); }
+	};
+	struct FCase
+	{
+		const char* Name;
+		std::function<void(FWorld&)> Change;
+		bool bReused;
+	};
+	const FCase Cases[] = {
+		{"nothing", [](FWorld&) {}, true},
+		{"the same place set again", [](FWorld& W) { W.Move(W.Ahead, FVector(220.0, 230.0, 100.0)); }, true},
+		{"its own body moves", [](FWorld& W) { W.Move(W.Self, FVector(5.0, 0.0, 100.0)); }, true},
+		{"a body far off moves", [](FWorld& W) { W.Move(W.Far, FVector(3100.0, 3000.0, 100.0)); }, true},
+		{"a body beside the path moves", [](FWorld& W) { W.Move(W.Aside, FVector(310.0, 5.0, 100.0)); }, true},
+		{"the body ahead moves a little", [](FWorld& W) { W.Move(W.Ahead, FVector(220.0, 230.0001, 100.0)); }, false},
+		{"the body ahead turns", [](FWorld& W) { W.Scene.SetBodyTransform(W.Ahead, FTransform(FRotator(0.0, 30.0, 0.0), FVector(220.0, 230.0, 100.0))); }, false},
+		{"the body ahead only changes a zero's sign", [](FWorld& W) { W.Scene.SetBodyTransform(W.Ahead, FTransform(FQuat(-0.0, 0.0, 0.0, 1.0), FVector(220.0, 230.0, 100.0))); }, false},
+		{"the body beside steps into the path", [](FWorld& W) { W.Move(W.Aside, FVector(120.0, 110.0, 100.0)); }, false},
+		{"the body ahead stops blocking", [](FWorld& W) { W.Scene.SetBodyResponseToChannel(W.Ahead, ECC_Pawn, ECR_Ignore); }, false},
+		{"the body ahead gets another owner", [](FWorld& W) { W.Scene.SetBodyOwner(W.Ahead, Owner(4), nullptr); }, false},
+		{"the body ahead is replaced in place", [](FWorld& W) { W.Scene.DestroyBody(W.Ahead); W.Ahead = W.Pawn(FVector(220.0, 230.0, 100.0), 1); }, false},
+		{"the body ahead has its collision switched off", [](FWorld& W) { W.Scene.SetBodyCollisionEnabled(W.Ahead, ECollisionEnabled::NoCollision); }, false},
+		{"many bodies are added far off", [](FWorld& W)
+		 {
+			 for (int32 i = 0; i < 64; ++i)
+			 {
+				 W.Pawn(FVector(-4000.0, -4000.0 + 100.0 * i, 100.0), 5);
+			 }
+		 }, false},
+	};
+	const FCollisionShape Cast = FCollisionShape::MakeCapsule(42.0, 96.0);
+	// As movement sweeps: the nearest block only, with no separate test of where it starts.
+	FCollisionQueryParams Params;
+	Params.AddIgnoredActor(Owner(0));
+	Params.bFindInitialOverlaps = false;
+	const FCollisionResponseParams Responses;
+	const FVector Start(0.0, 0.0, 100.0), End(300.0, 300.0, 100.0);
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		FWorld Fast(true);
+		FWorld Full(false);
+		FSweepMemo Memo;
+		FHitResult First;
+		ASSERT_TRUE(Fast.Scene.SweepSingleByChannel(Memo, First, Start, End, FQuat::Identity, ECC_Pawn, Cast, Params, Responses));
+		ASSERT_EQ(First.Actor, Owner(1));
+		Case.Change(Fast);
+		Case.Change(Full);
+		FHitResult Again, Expected;
+		const bool bHit = Fast.Scene.SweepSingleByChannel(Memo, Again, Start, End, FQuat::Identity, ECC_Pawn, Cast, Params, Responses);
+		const bool bExpected = Full.Scene.SweepSingleByChannel(Expected, Start, End, FQuat::Identity, ECC_Pawn, Cast, Params, Responses);
+		EXPECT_EQ(bHit, bExpected);
+		EXPECT_TRUE(SameHit(Again, Expected));
+		EXPECT_EQ(Memo.NumReused, Case.bReused ? 1 : 0);
+	}
+}
+
+// Sweeps made while a region is pinned take the ground's triangles from walks of its tree kept between
+// regions; a ground replaced or moved under a region pinned again is walked anew, and the sweeps find
+// what the full cast finds.
+TEST(SweepShortcuts, KeptGroundWalksFollowTheGround)
+{
+	struct FCase
+	{
+		const char* Name;
+		std::function<void(FPhysicsScene&, FPhysicsBodyId)> Change;
+	};
+	// A square of N x N cells, 4000 across, raised by Z and tilted along x.
+	const auto Section = [](double Z, double Tilt, int32 N = 1) {
+		std::pair<TArray<FVector>, TArray<int32>> M;
+		for (int32 j = 0; j <= N; ++j)
+		{
+			for (int32 i = 0; i <= N; ++i)
+			{
+				const double X = -2000.0 + 4000.0 * i / N, Y = -2000.0 + 4000.0 * j / N;
+				M.first.Add(FVector(X, Y, Z + Tilt * X / 2000.0));
+			}
+		}
+		for (int32 j = 0; j < N; ++j)
+		{
+			for (int32 i = 0; i < N; ++i)
+			{
+				const int32 A = j * (N + 1) + i;
+				M.second.Append({A, A + N + 2, A + 1, A, A + N + 1, A + N + 2});
+			}
+		}
+		return M;
+	};
+	const FCase Cases[] = {
+		{"nothing", [](FPhysicsScene&, FPhysicsBodyId) {}},
+		{"the section is replaced higher", [&](FPhysicsScene& S, FPhysicsBodyId G) { const auto M = Section(30.0, 0.0); S.SetBodyMeshSection(G, 0, M.first, M.second); }},
+		{"the section is replaced by a finer one", [&](FPhysicsScene& S, FPhysicsBodyId G) { const auto M = Section(10.0, 0.0, 40); S.SetBodyMeshSection(G, 0, M.first, M.second); }},
+		{"the section is replaced tilted", [&](FPhysicsScene& S, FPhysicsBodyId G) { const auto M = Section(0.0, 200.0); S.SetBodyMeshSection(G, 0, M.first, M.second); }},
+		{"the ground body moves", [](FPhysicsScene& S, FPhysicsBodyId G) { S.SetBodyTransform(G, FTransform(FVector(0.0, 0.0, 25.0))); }},
+		{"the ground body turns", [](FPhysicsScene& S, FPhysicsBodyId G) { S.SetBodyTransform(G, FTransform(FRotator(10.0, 0.0, 0.0), FVector::ZeroVector)); }},
+	};
+	const FCollisionShape Cast = FCollisionShape::MakeCapsule(42.0, 96.0);
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		FPhysicsScene Scenes[2];
+		FPhysicsBodyId Grounds[2];
+		for (int32 s = 0; s < 2; ++s)
+		{
+			Scenes[s].SetQueryShortcuts(s == 0);
+			FBodyDesc Ground;
+			Ground.Shape = FBodyShape::MakeTriangleMesh();
+			Ground.ObjectType = ECC_WorldDynamic;
+			Grounds[s] = Scenes[s].CreateBody(Ground);
+			const auto M = Section(0.0, 0.0);
+			Scenes[s].SetBodyMeshSection(Grounds[s], 0, M.first, M.second);
+		}
+		const FVector Start(100.0, 50.0, 150.0);
+		const FVector Reach(120.0, 120.0, 300.0);
+		for (int32 Round = 0; Round < 2; ++Round)
+		{
+			if (Round == 1)
+			{
+				Case.Change(Scenes[0], Grounds[0]);
+				Case.Change(Scenes[1], Grounds[1]);
+			}
+			// Down, and sideways a little (another character's region in the same spot).
+			for (const FVector& End : {Start - FVector(0.0, 0.0, 120.0), Start + FVector(30.0, -20.0, -60.0)})
+			{
+				FHitResult Hits[2];
+				for (int32 s = 0; s < 2; ++s)
+				{
+					const FPhysicsScene::FPinnedRegion Region(Scenes[s], FBox(Start - Reach, Start + Reach));
+					Scenes[s].SweepSingleByChannel(Hits[s], Start, End, FQuat::Identity, ECC_Pawn, Cast);
+				}
+				EXPECT_TRUE(Hits[0].bBlockingHit || Round == 1);
+				EXPECT_TRUE(SameHit(Hits[0], Hits[1])) << "round " << Round;
+			}
+		}
+	}
 }

@@ -26,12 +26,6 @@ bool SameBits(const FVector& A, const FVector& B)
 	return std::memcmp(&A, &B, sizeof(FVector)) == 0;
 }
 
-// Everything a query reads from its parameters.
-bool SameQueryParams(const FCollisionQueryParams& A, const FCollisionQueryParams& B)
-{
-	return A.bFindInitialOverlaps == B.bFindInitialOverlaps && A.bIgnoreBlocks == B.bIgnoreBlocks && A.bIgnoreTouches == B.bIgnoreTouches && A.bTraceComplex == B.bTraceComplex && A.bReturnFaceIndex == B.bReturnFaceIndex && A.TraceTag == B.TraceTag && A.OwnerTag == B.OwnerTag && A.GetIgnoredActors() == B.GetIgnoredActors() && A.GetIgnoredComponents() == B.GetIgnoredComponents();
-}
-
 bool SameResponses(const FCollisionResponseParams& A, const FCollisionResponseParams& B)
 {
 	return std::memcmp(&A.CollisionResponse.EnumArray, &B.CollisionResponse.EnumArray, sizeof(A.CollisionResponse.EnumArray)) == 0;
@@ -65,6 +59,10 @@ struct FMover
 
 	bool Sweep(const FVector& From, const FVector& To, FHitResult& Hit, const FCollisionShape& InShape) const
 	{
+		if (bRemember)
+		{
+			return Scene.SweepSingleByChannel(State.SweepMemo, Hit, From, To, FQuat::Identity, C.Channel, InShape, Params, C.Responses);
+		}
 		return Scene.SweepSingleByChannel(Hit, From, To, FQuat::Identity, C.Channel, InShape, Params, C.Responses);
 	}
 
@@ -612,6 +610,9 @@ struct FMover
 	}
 
 	double GravityZ = -980.0;
+	// Whether this tick's sweeps go through the memo: worth its upkeep only for a character held up
+	// (pressed into a crowd), whose sweeps come again the same.
+	bool bRemember = false;
 };
 } // namespace
 
@@ -630,6 +631,7 @@ bool SimulateCharacterMovement(const FPhysicsScene& Scene, const FCharacterMovem
 	const FCharacterCapsule CapsuleBefore = Capsule;
 	FMover Mover(Scene, Settings, State, Capsule);
 	Mover.GravityZ = GravityZ;
+	Mover.bRemember = State.Velocity.SizeSquared() < 0.25 * static_cast<double>(Settings.MaxWalkSpeed) * static_cast<double>(Settings.MaxWalkSpeed);
 
 	if (State.bPendingLaunch)
 	{

@@ -4,6 +4,7 @@
 #include "Collision/CapsuleTriangleSweep.h"
 
 #include <algorithm>
+#include <cstring>
 #include <atomic>
 #include <optional>
 #include <unordered_map>
@@ -165,6 +166,8 @@ struct FBody
 {
 	FPhysicsBodyId Id = INDEX_NONE;
 	FBodyDesc Desc;
+	// The latest change to what queries meet of it (the scene's stamp then).
+	uint64 Changed = 0;
 	std::vector<std::unique_ptr<FBodyElement>> Elements;
 };
 
@@ -179,6 +182,9 @@ struct FPhysicsScene::FImpl
 	// balanced when a dynamics step runs, which never happens here.
 	mutable int32 TreeChanges = 0;
 	std::unordered_map<FPhysicsBodyId, std::unique_ptr<FBody>> Bodies;
+	// A direct-mapped front to Bodies: movement looks up every moving body every tick.
+	static constexpr size_t FoundSlots = 4096;
+	mutable std::vector<std::pair<FPhysicsBodyId, FBody*>> Found = std::vector<std::pair<FPhysicsBodyId, FBody*>>(FoundSlots, {INDEX_NONE, nullptr});
 	FPhysicsBodyId NextId = 1;
 
 	// Change stamps: the latest change whose bounds touched each (hashed) square of the ground plan, and
@@ -200,8 +206,30 @@ struct FPhysicsScene::FImpl
 		const FMeshSectionData* Data = nullptr; // null: this mesh is walked as ever
 		btVector3 Min;
 		btVector3 Max;
-		std::vector<int> Nodes;
+		const std::vector<int>* Nodes = nullptr;
 	};
+
+	// Walks of a mesh's tree over a box a little larger than the region that asked for it, kept for the
+	// regions after it that lie inside (the same character a tick later, its neighbours). A walk belongs
+	// to one element as it was: any change to the body gives it a new stamp.
+	struct FMeshWalk
+	{
+		const btCollisionObject* Object = nullptr;
+		const btCollisionShape* Shape = nullptr;
+		uint64 Changed = 0;
+		const FMeshSectionData* Data = nullptr;
+		btVector3 Min;
+		btVector3 Max;
+		std::vector<int> Nodes;
+		uint64 LastUsed = 0;
+	};
+	// Kept per mesh, per square of the ground plan the region's middle falls in, per size of region.
+	static constexpr size_t MeshWalkSlots = 2048;
+	static constexpr btScalar MeshWalkCell = 64.0;
+	static constexpr btScalar MeshWalkStep = 32.0;
+	mutable std::vector<std::unique_ptr<FMeshWalk>> MeshWalks = std::vector<std::unique_ptr<FMeshWalk>>(MeshWalkSlots);
+	// Raised with every pinned region; walks used under the current one are never replaced.
+	mutable uint64 RegionSerial = 0;
 
 	// The broadphase leaves whose bounds meet a pinned region, in the order the tree walk meets them.
 	struct FPinnedRegion
@@ -277,10 +305,73 @@ struct FPhysicsScene::FImpl
 		FPinnedMesh& M = P.Meshes.emplace_back();
 		M.Object = Object;
 		const FBody* Body = static_cast<const FBody*>(Object->getUserPointer());
-		const FMeshSectionData* Data = nullptr;
-		for (size_t i = 0; Body && i < Body->Elements.size(); ++i)
+		if (!Body)
 		{
-			const FBodyElement& E = *Body->Elements[i];
+			return nullptr;
+		}
+		btVector3 Min(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
+		btVector3 Max = -Min;
+		for (int c = 0; c < 8; ++c)
+		{
+			const btVector3 Corner = ToLocal * btVector3(c & 1 ? P.Max.x() : P.Min.x(), c & 2 ? P.Max.y() : P.Min.y(), c & 4 ? P.Max.z() : P.Min.z());
+			Min.setMin(Corner);
+			Max.setMax(Corner);
+		}
+		// The walk covers every region of up to this size (rounded up) whose middle lies in the same cell.
+		btVector3 CellMin, CellMax;
+		uint64 Key = reinterpret_cast<uintptr_t>(Object);
+		for (int a = 0; a < 3; ++a)
+		{
+			const btScalar Middle = (Min[a] + Max[a]) * btScalar(0.5);
+			const btScalar Half = std::ceil((Max[a] - Min[a]) * btScalar(0.5) / MeshWalkStep + btScalar(0.5)) * MeshWalkStep;
+			const btScalar Cell = std::floor(Middle / MeshWalkCell);
+			if (!(std::fabs(Cell) < btScalar(1e12)))
+			{
+				return nullptr;
+			}
+			CellMin[a] = Cell * MeshWalkCell - Half;
+			CellMax[a] = (Cell + 1) * MeshWalkCell + Half;
+			Key = (Key ^ static_cast<uint64>(static_cast<int64>(Cell))) * 0x9E3779B97F4A7C15ull;
+			Key = (Key ^ static_cast<uint64>(Half)) * 0xC2B2AE3D27D4EB4Full;
+		}
+		std::unique_ptr<FMeshWalk>& Slot = MeshWalks[(Key >> 32) % MeshWalkSlots];
+		const auto Covers = [&](const FMeshWalk& W) {
+			return W.Object == Object && W.Shape == Shape && W.Changed == Body->Changed && W.Min.x() <= Min.x() && W.Min.y() <= Min.y() && W.Min.z() <= Min.z() && W.Max.x() >= Max.x() && W.Max.y() >= Max.y() && W.Max.z() >= Max.z();
+		};
+		if (!Slot || !Covers(*Slot))
+		{
+			if (Slot && Slot->LastUsed == RegionSerial)
+			{
+				// Held by another mesh of this region: this one is walked as ever.
+				return nullptr;
+			}
+			if (!Slot)
+			{
+				Slot = std::make_unique<FMeshWalk>();
+			}
+			if (!WalkMesh(*Slot, Object, Shape, *Body, CellMin, CellMax) || !Covers(*Slot))
+			{
+				return nullptr;
+			}
+		}
+		FMeshWalk* Walk = Slot.get();
+		Walk->LastUsed = RegionSerial;
+		M.Data = Walk->Data;
+		M.Min = Walk->Min;
+		M.Max = Walk->Max;
+		M.Nodes = &Walk->Nodes;
+		return &M;
+	}
+
+	// The leaves of the element's tree whose bounds meet [Min, Max], in the order its own walk meets them.
+	static bool WalkMesh(FMeshWalk& W, const btCollisionObject* Object, btBvhTriangleMeshShape* Shape, const FBody& Body, const btVector3& Min, const btVector3& Max)
+	{
+		W.Object = nullptr;
+		W.Nodes.clear();
+		const FMeshSectionData* Data = nullptr;
+		for (size_t i = 0; i < Body.Elements.size(); ++i)
+		{
+			const FBodyElement& E = *Body.Elements[i];
 			if (&E.Object == Object && E.Mesh && E.Shape.get() == Shape)
 			{
 				Data = E.Mesh.get();
@@ -289,19 +380,11 @@ struct FPhysicsScene::FImpl
 		btQuantizedBvh* Bvh = Shape->getOptimizedBvh();
 		if (!Data || !Bvh || !Bvh->isQuantized() || Bvh->getQuantizedNodeArray().size() == 0)
 		{
-			return nullptr;
-		}
-		M.Min = btVector3(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
-		M.Max = -M.Min;
-		for (int c = 0; c < 8; ++c)
-		{
-			const btVector3 Corner = ToLocal * btVector3(c & 1 ? P.Max.x() : P.Min.x(), c & 2 ? P.Max.y() : P.Min.y(), c & 4 ? P.Max.z() : P.Min.z());
-			M.Min.setMin(Corner);
-			M.Max.setMax(Corner);
+			return false;
 		}
 		unsigned short QMin[3], QMax[3];
-		Bvh->quantizeWithClamp(QMin, M.Min, 0);
-		Bvh->quantizeWithClamp(QMax, M.Max, 1);
+		Bvh->quantizeWithClamp(QMin, Min, 0);
+		Bvh->quantizeWithClamp(QMax, Max, 1);
 		// The nodes lie depth first; a node that misses is skipped with all below it.
 		const auto& Nodes = Bvh->getQuantizedNodeArray();
 		const int End = Nodes[0].isLeafNode() ? 1 : Nodes[0].getEscapeIndex();
@@ -313,7 +396,7 @@ struct FPhysicsScene::FImpl
 			{
 				if (bMeets)
 				{
-					M.Nodes.push_back(i);
+					W.Nodes.push_back(i);
 				}
 				++i;
 			}
@@ -322,8 +405,13 @@ struct FPhysicsScene::FImpl
 				i += bMeets ? 1 : N.getEscapeIndex();
 			}
 		}
-		M.Data = Data;
-		return &M;
+		W.Object = Object;
+		W.Shape = Shape;
+		W.Changed = Body.Changed;
+		W.Data = Data;
+		W.Min = Min;
+		W.Max = Max;
+		return true;
 	}
 
 	// True when the pinned leaves hold every leaf a sweep over [Min, Max] could meet (gathered now if not yet).
@@ -382,6 +470,10 @@ struct FPhysicsScene::FImpl
 			return;
 		}
 		const uint64 Now = ++Stamp;
+		if (FBody* Body = static_cast<FBody*>(E.Object.getUserPointer()))
+		{
+			Body->Changed = Now;
+		}
 		if (!ForEachStampCell(Proxy->m_aabbMin.x(), Proxy->m_aabbMin.y(), Proxy->m_aabbMax.x(), Proxy->m_aabbMax.y(), [this, Now](size_t Cell) { CellStamps[Cell] = Now; }))
 		{
 			EverythingStamp = Now;
@@ -422,8 +514,18 @@ struct FPhysicsScene::FImpl
 
 	FBody* Find(FPhysicsBodyId Id) const
 	{
+		std::pair<FPhysicsBodyId, FBody*>& Slot = Found[static_cast<size_t>(Id) % FoundSlots];
+		if (Slot.first == Id)
+		{
+			return Slot.second;
+		}
 		auto It = Bodies.find(Id);
-		return It == Bodies.end() ? nullptr : It->second.get();
+		if (It == Bodies.end())
+		{
+			return nullptr;
+		}
+		Slot = {Id, It->second.get()};
+		return Slot.second;
 	}
 
 	void RemoveFromWorld(FBodyElement& E)
@@ -617,6 +719,11 @@ void FPhysicsScene::DestroyBody(FPhysicsBodyId Id)
 	{
 		Impl->RemoveFromWorld(*E);
 	}
+	std::pair<FPhysicsBodyId, FBody*>& Slot = Impl->Found[static_cast<size_t>(Id) % FImpl::FoundSlots];
+	if (Slot.first == Id)
+	{
+		Slot = {INDEX_NONE, nullptr};
+	}
 	Impl->Bodies.erase(It);
 }
 
@@ -642,10 +749,21 @@ bool FPhysicsScene::SetBodyTransform(FPhysicsBodyId Id, const FTransform& WorldT
 		UE_LOG(LogCollision, Warning, "Refused a non-finite transform for a collision body");
 		return false;
 	}
-	const bool bScaleChanged = WorldTransform.Scale3D != Body->Desc.Transform.Scale3D;
+	const FTransform& Old = Body->Desc.Transform;
+	if (std::memcmp(&WorldTransform.Translation, &Old.Translation, sizeof(FVector)) == 0 && std::memcmp(&WorldTransform.Rotation, &Old.Rotation, sizeof(FQuat)) == 0 && std::memcmp(&WorldTransform.Scale3D, &Old.Scale3D, sizeof(FVector)) == 0)
+	{
+		// Every element already stands exactly there.
+		return true;
+	}
+	const bool bScaleChanged = WorldTransform.Scale3D != Old.Scale3D;
 	// The same place again changes nothing a query could see.
-	const bool bSame = !bScaleChanged && WorldTransform.Translation == Body->Desc.Transform.Translation && WorldTransform.Rotation == Body->Desc.Transform.Rotation;
+	const bool bSame = !bScaleChanged && WorldTransform.Translation == Old.Translation && WorldTransform.Rotation == Old.Rotation;
 	Body->Desc.Transform = WorldTransform;
+	if (bSame)
+	{
+		// Only the bits of a zero's sign differ; remembered sweeps still take it for a change.
+		Body->Changed = ++Impl->Stamp;
+	}
 	if (bScaleChanged)
 	{
 		Impl->RefreshBody(*Body, true);
@@ -1508,6 +1626,19 @@ struct FTriangleSweep : btTriangleCallback
 	}
 };
 
+// What a remembered sweep's walk met, in its order: the bodies cast against (Met) and those its path stays
+// clear of (Clear). With bCheck, a walk over the scene now that casts nothing and finds whether the sweep
+// would meet the same.
+struct FSweepTrace
+{
+	std::vector<const void*>* Met = nullptr;
+	std::vector<const void*>* Clear = nullptr;
+	bool bCheck = false;
+	uint64 Stamp = 0;
+	size_t Next = 0;
+	bool bDiffers = false;
+};
+
 // Walks the broadphase along the sweep and casts against each candidate the collector accepts.
 struct FSweepBroadphase : btBroadphaseRayCallback
 {
@@ -1523,6 +1654,7 @@ struct FSweepBroadphase : btBroadphaseRayCallback
 	btScalar Travel = 0;
 
 	const FPhysicsScene::FImpl* Scene = nullptr; // for the pinned region; null without shortcuts
+	FSweepTrace* Trace = nullptr;
 
 	FSweepBroadphase(FHitCollector& InCollector, const btConvexShape* InCast, const btTransform& InFrom, const btTransform& InTo, const FPhysicsScene::FImpl& InScene)
 		: Collector(InCollector), Cast(InCast), From(InFrom), To(InTo), Scene(InScene.bQueryShortcuts ? &InScene : nullptr)
@@ -1543,28 +1675,62 @@ struct FSweepBroadphase : btBroadphaseRayCallback
 
 	double Limit() const { return Collector.bClosestBlockOnly ? Collector.ClosestBlock : 1.0; }
 
+	// The path never comes near the body, however far the sweep goes: its cast finds nothing.
+	bool StaysClear(const btCollisionObject* Object) const
+	{
+		btScalar Gap;
+		return bRound && RoundGapTo(SegA, SegB, To.getOrigin() - From.getOrigin(), Object, Gap) && Gap > Radius + ClearOfContact;
+	}
+
+	// A body that stays clear adds nothing to the answer, changed or not; every other body must be the
+	// next the remembered walk cast against, and unchanged since.
+	void Check(FSweepTrace& T, const btCollisionObject* Object) const
+	{
+		if (T.bDiffers)
+		{
+			return;
+		}
+		const bool bChanged = BodyOf(Object)->Changed > T.Stamp;
+		if (bChanged ? StaysClear(Object) : std::find(T.Clear->begin(), T.Clear->end(), Object) != T.Clear->end())
+		{
+			return;
+		}
+		if (!bChanged && T.Next < T.Met->size() && (*T.Met)[T.Next] == Object)
+		{
+			++T.Next;
+			return;
+		}
+		T.bDiffers = true;
+	}
+
 	// The convex cast advances until the shapes come within a thousandth of a unit of each other, and its
 	// distances never fall short of the true one (but for rounding); a path that stays clear of the body by
 	// ten times that finds nothing. Characters pressed together stand a tenth of a unit apart.
 	// The advance never passes the first time the shapes come that close, and the gap closes no faster than
 	// the cast moves: a body further from the start than the cast travels before the closest block so far
 	// is found no nearer than that block, and the cast against it is left out as well.
-	bool CannotReach(const btCollisionObject* Object) const
+	enum class EReach
+	{
+		Maybe,
+		NotBeforeLimit,
+		Clear,
+	};
+	EReach CannotReach(const btCollisionObject* Object) const
 	{
 		if (!bRound)
 		{
-			return false;
+			return EReach::Maybe;
 		}
 		btScalar Gap;
 		if (!RoundGapTo(SegA, SegB, Object, Gap))
 		{
-			return false;
+			return EReach::Maybe;
 		}
 		if (Gap - Radius - ClearOfContact > static_cast<btScalar>(Limit()) * Travel)
 		{
-			return true;
+			return EReach::NotBeforeLimit;
 		}
-		return RoundGapTo(SegA, SegB, To.getOrigin() - From.getOrigin(), Object, Gap) && Gap > Radius + ClearOfContact;
+		return StaysClear(Object) ? EReach::Clear : EReach::Maybe;
 	}
 
 	// The mesh's own cast over its pinned triangles: the same tests of the same nodes in the same order as
@@ -1595,7 +1761,7 @@ struct FSweepBroadphase : btBroadphaseRayCallback
 		const unsigned int Signs[3] = {Inverse[0] < 0.0, Inverse[1] < 0.0, Inverse[2] < 0.0};
 		const auto& Nodes = Mesh->getOptimizedBvh()->getQuantizedNodeArray();
 		const FMeshSectionData& M = *Pin.Data;
-		for (const int i : Pin.Nodes)
+		for (const int i : *Pin.Nodes)
 		{
 			const btQuantizedBvhNode& N = Nodes[i];
 			if (!testQuantizedAabbAgainstQuantizedAabb(QMin, QMax, N.m_quantizedAabbMin, N.m_quantizedAabbMax))
@@ -1623,7 +1789,8 @@ struct FSweepBroadphase : btBroadphaseRayCallback
 
 	bool process(const btBroadphaseProxy* Proxy) override
 	{
-		if (Collector.bClosestBlockOnly && Collector.ClosestBlock <= 0.0)
+		const bool bDone = Collector.bClosestBlockOnly && Collector.ClosestBlock <= 0.0;
+		if (bDone && !Trace)
 		{
 			return false;
 		}
@@ -1632,6 +1799,22 @@ struct FSweepBroadphase : btBroadphaseRayCallback
 			return true;
 		}
 		const btCollisionObject* Object = static_cast<const btCollisionObject*>(Proxy->m_clientObject);
+		if (Trace)
+		{
+			if (Trace->bCheck)
+			{
+				Check(*Trace, Object);
+				return true;
+			}
+			if (bDone || !Object->getCollisionShape()->isConvex())
+			{
+				Trace->Met->push_back(Object);
+			}
+			if (bDone)
+			{
+				return false;
+			}
+		}
 		const btCollisionShape* Shape = Object->getCollisionShape();
 		const btTransform& ObjectTransform = Object->getWorldTransform();
 		FRawHit Hit;
@@ -1663,7 +1846,12 @@ struct FSweepBroadphase : btBroadphaseRayCallback
 		}
 		else if (Shape->isConvex())
 		{
-			if (CannotReach(Object))
+			const EReach Reach = CannotReach(Object);
+			if (Trace)
+			{
+				(Reach == EReach::Clear ? Trace->Clear : Trace->Met)->push_back(Object);
+			}
+			if (Reach != EReach::Maybe)
 			{
 				return true;
 			}
@@ -1740,19 +1928,23 @@ struct FSceneQuery
 		if (!QShape.Shape)
 		{
 			// A point overlaps nothing.
+			Out.clear();
 			return;
 		}
 		btCollisionObject Probe;
 		Probe.setCollisionShape(QShape.Shape);
 		Probe.setWorldTransform(ToBt(Rot, Pos));
 		FContactCollector Collector(Filter, &Probe, Impl.bQueryShortcuts);
+		// The collector fills Out's own storage (push-out rounds ask again and again).
+		Collector.Hits.swap(Out);
+		Collector.Hits.clear();
 		Collector.bBlocksOnly = bBlocksOnly;
 		Collector.bStopAtFirst = bStopAtFirst;
 		Contacts(Collector, Probe);
 		Out = std::move(Collector.Hits);
 	}
 
-	void Sweep(FHitCollector& Collector, const FVector& Start, const FVector& End, const FQuat& Rot, const FCollisionShape& Shape) const
+	void Sweep(FHitCollector& Collector, const FVector& Start, const FVector& End, const FQuat& Rot, const FCollisionShape& Shape, FSweepTrace* Trace = nullptr) const
 	{
 		const FQueryFilter& Filter = Collector.Filter;
 		if (Shape.IsLine() || Shape.IsNearlyZero())
@@ -1805,6 +1997,7 @@ struct FSceneQuery
 		btVector3 BoxMin, BoxMax;
 		QShape.Shape->getAabb(btTransform(From.getBasis()), BoxMin, BoxMax);
 		FSweepBroadphase Callback(Collector, QShape.Shape, From, To, Impl);
+		Callback.Trace = Trace;
 		Collector.Skip = &Initial;
 		// Every leaf the walk accepts meets the swept box; a unit of slack covers the walk's rounding.
 		btVector3 SweptMin = From.getOrigin(), SweptMax = From.getOrigin();
@@ -1914,6 +2107,111 @@ bool FPhysicsScene::SweepSingleByChannel(FHitResult& OutHit, const FVector& Star
 	}
 	OutHit = MakeHit(Collector.Hits[0], Start, End, true);
 	return true;
+}
+
+bool SameQueryParams(const FCollisionQueryParams& A, const FCollisionQueryParams& B)
+{
+	return A.bFindInitialOverlaps == B.bFindInitialOverlaps && A.bIgnoreBlocks == B.bIgnoreBlocks && A.bIgnoreTouches == B.bIgnoreTouches && A.bTraceComplex == B.bTraceComplex && A.bReturnFaceIndex == B.bReturnFaceIndex && A.TraceTag == B.TraceTag && A.OwnerTag == B.OwnerTag && A.GetIgnoredActors() == B.GetIgnoredActors() && A.GetIgnoredComponents() == B.GetIgnoredComponents();
+}
+
+namespace
+{
+bool SameBits(const void* A, const void* B, size_t Size)
+{
+	return std::memcmp(A, B, Size) == 0;
+}
+
+bool SameShape(const FCollisionShape& A, const FCollisionShape& B)
+{
+	return A.ShapeType == B.ShapeType && SameBits(&A.HalfExtent, &B.HalfExtent, sizeof(FVector)) && SameBits(&A.Radius, &B.Radius, sizeof(double)) && SameBits(&A.HalfHeight, &B.HalfHeight, sizeof(double));
+}
+} // namespace
+
+bool FPhysicsScene::SweepSingleByChannel(FSweepMemo& Memo, FHitResult& OutHit, const FVector& Start, const FVector& End, const FQuat& Rot, ECollisionChannel TraceChannel, const FCollisionShape& CollisionShape, const FCollisionQueryParams& Params, const FCollisionResponseParams& ResponseParam) const
+{
+	if (!Impl->bQueryShortcuts || Params.bFindInitialOverlaps || CollisionShape.IsLine() || CollisionShape.IsNearlyZero() || Start == End || !ValidQuery(Start, End, Rot, CollisionShape))
+	{
+		return SweepSingleByChannel(OutHit, Start, End, Rot, TraceChannel, CollisionShape, Params, ResponseParam);
+	}
+	if (Memo.Scene != this || Memo.Channel != TraceChannel || !SameBits(&Memo.Responses.CollisionResponse.EnumArray, &ResponseParam.CollisionResponse.EnumArray, sizeof(ResponseParam.CollisionResponse.EnumArray)) || !SameQueryParams(Memo.Params, Params))
+	{
+		Memo.Forget();
+		Memo.Scene = this;
+		Memo.Channel = TraceChannel;
+		Memo.Params = Params;
+		Memo.Responses = ResponseParam;
+	}
+	Impl->PrepareForQuery();
+	const FQueryFilter Filter = FQueryFilter::ByChannel(TraceChannel, Params, ResponseParam, false);
+	// A digest of the sweep's bits, so that most entries are passed over at one compare.
+	uint64 Key = static_cast<uint64>(CollisionShape.ShapeType);
+	for (const double* V : {&Start.X, &Start.Y, &Start.Z, &End.X, &End.Y, &End.Z, &CollisionShape.Radius, &CollisionShape.HalfHeight})
+	{
+		uint64 Bits;
+		std::memcpy(&Bits, V, sizeof(Bits));
+		Key = (Key ^ Bits) * 0x9E3779B97F4A7C15ull;
+	}
+	FSweepMemo::FEntry* Entry = nullptr;
+	for (size_t i = 0; i < Memo.Keys.size(); ++i)
+	{
+		FSweepMemo::FEntry& E = Memo.Entries[i];
+		if (Memo.Keys[i] == Key && SameBits(&E.Start, &Start, sizeof(FVector)) && SameBits(&E.End, &End, sizeof(FVector)) && SameBits(&E.Rot, &Rot, sizeof(FQuat)) && SameShape(E.Shape, CollisionShape))
+		{
+			Entry = &E;
+			break;
+		}
+	}
+	if (Entry && Entry->Stamp >= Impl->EverythingStamp && Entry->Stamp <= Impl->Stamp)
+	{
+		// The same walk again, casting nothing: the same bodies in the same order, none changed since.
+		bool bSame = Entry->Stamp == Impl->Stamp;
+		if (!bSame)
+		{
+			FSweepTrace Check{&Entry->Met, &Entry->Clear, true, Entry->Stamp};
+			FHitCollector Lister(Filter, true);
+			FSceneQuery{*Impl}.Sweep(Lister, Start, End, Rot, CollisionShape, &Check);
+			bSame = !Check.bDiffers && Check.Next == Entry->Met.size();
+		}
+		if (bSame)
+		{
+			++Memo.NumReused;
+			OutHit = Entry->Hit;
+			return Entry->bHit;
+		}
+	}
+	if (!Entry)
+	{
+		constexpr size_t Kept = 12;
+		if (Memo.Entries.size() < Kept)
+		{
+			Memo.Keys.push_back(Key);
+			Entry = &Memo.Entries.emplace_back();
+		}
+		else
+		{
+			Memo.Keys[Memo.Next] = Key;
+			Entry = &Memo.Entries[Memo.Next];
+			Memo.Next = (Memo.Next + 1) % Kept;
+		}
+		Entry->Start = Start;
+		Entry->End = End;
+		Entry->Rot = Rot;
+		Entry->Shape = CollisionShape;
+	}
+	OutHit = FHitResult(Start, End);
+	FHitCollector Collector(Filter, true);
+	Entry->Met.clear();
+	Entry->Clear.clear();
+	FSweepTrace Trace{&Entry->Met, &Entry->Clear};
+	FSceneQuery{*Impl}.Sweep(Collector, Start, End, Rot, CollisionShape, &Trace);
+	Entry->Stamp = Impl->Stamp;
+	Entry->bHit = !Collector.Hits.empty();
+	if (Entry->bHit)
+	{
+		OutHit = MakeHit(Collector.Hits[0], Start, End, true);
+	}
+	Entry->Hit = OutHit;
+	return Entry->bHit;
 }
 
 bool FPhysicsScene::SweepMultiByChannel(TArray<FHitResult>& OutHits, const FVector& Start, const FVector& End, const FQuat& Rot, ECollisionChannel TraceChannel, const FCollisionShape& CollisionShape, const FCollisionQueryParams& Params, const FCollisionResponseParams& ResponseParam) const
@@ -2055,9 +2353,9 @@ bool FPhysicsScene::ComputePenetrationAdjustment(FVector& OutAdjustment, const F
 	constexpr double Skin = 0.125;
 	constexpr double Tolerance = 0.01;
 	bool bPenetrating = false;
+	std::vector<FRawHit> Raw;
 	for (int32 Round = 0; Round < 4; ++Round)
 	{
-		std::vector<FRawHit> Raw;
 		FSceneQuery{*Impl}.Overlaps(Filter, Pos + OutAdjustment, Rot, CollisionShape, Raw, true, false);
 		FVector Push;
 		for (const FRawHit& H : Raw)
@@ -2089,6 +2387,7 @@ void FPhysicsScene::PinQueryRegion(const FBox& Box) const
 	P.bActive = Impl->bQueryShortcuts && Box.IsValid && !Box.Min.ContainsNaN() && !Box.Max.ContainsNaN();
 	P.bGathered = false;
 	P.Meshes.clear();
+	++Impl->RegionSerial;
 	P.Min = ToBt(Box.Min);
 	P.Max = ToBt(Box.Max);
 }

@@ -81,6 +81,7 @@ struct FCharacterMovementState
 	FVector Acceleration;
 	FFindFloorResult CurrentFloor;
 	FFloorSearchMemo FloorMemo;
+	FSweepMemo SweepMemo;
 };
 
 // The moving capsule and how it meets the world: its object type as the channel, its responses, and

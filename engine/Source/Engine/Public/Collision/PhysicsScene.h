@@ -3,6 +3,7 @@
 #include "Collision/CollisionTypes.h"
 
 #include <memory>
+#include <vector>
 
 // The collision geometry of one body, in the body's own (unscaled) space.
 enum class EBodyShapeKind : uint8
@@ -56,6 +57,59 @@ struct FBodyDesc
 
 using FPhysicsBodyId = int32;
 
+class FPhysicsScene;
+
+// Whether two sets of query parameters ask the same of every body (everything a query reads from them).
+bool SameQueryParams(const FCollisionQueryParams& A, const FCollisionQueryParams& B);
+
+// One mover's recent single sweeps of movement's kind (nearest block, no start test), each with the
+// bodies its broadphase walk met. The same sweep made again over bodies none of which has changed, with
+// none come into its path, finds the same hit and is answered from here. A copy starts empty.
+class FSweepMemo
+{
+public:
+	FSweepMemo() = default;
+	FSweepMemo(const FSweepMemo&) {}
+	FSweepMemo& operator=(const FSweepMemo&)
+	{
+		Forget();
+		return *this;
+	}
+	FSweepMemo(FSweepMemo&&) = default;
+	FSweepMemo& operator=(FSweepMemo&&) = default;
+	void Forget()
+	{
+		Scene = nullptr;
+		Keys.clear();
+		Entries.clear();
+	}
+	// How many sweeps were answered from here.
+	int32 NumReused = 0;
+
+private:
+	friend class FPhysicsScene;
+	struct FEntry
+	{
+		FVector Start;
+		FVector End;
+		FQuat Rot;
+		FCollisionShape Shape;
+		uint64 Stamp = 0;
+		std::vector<const void*> Met;
+		std::vector<const void*> Clear;
+		bool bHit = false;
+		FHitResult Hit;
+	};
+	const FPhysicsScene* Scene = nullptr;
+	ECollisionChannel Channel = ECC_WorldStatic;
+	FCollisionQueryParams Params;
+	FCollisionResponseParams Responses;
+	// A digest of each entry's sweep, side by side so that looking one up touches little memory.
+	std::vector<uint64> Keys;
+	std::vector<FEntry> Entries;
+	size_t Next = 0;
+};
+
 // The collision world of one UWorld: bodies for primitive components, and the queries the world
 // answers. Bodies without query collision are kept but never found. Non-finite transforms, points
 // and sizes are refused with a warning; nothing non-finite reaches the geometry.
@@ -106,6 +160,9 @@ public:
 	bool LineTraceMultiByObjectType(TArray<FHitResult>& OutHits, const FVector& Start, const FVector& End, const FCollisionObjectQueryParams& ObjectQueryParams, const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam) const;
 
 	bool SweepSingleByChannel(FHitResult& OutHit, const FVector& Start, const FVector& End, const FQuat& Rot, ECollisionChannel TraceChannel, const FCollisionShape& CollisionShape, const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam, const FCollisionResponseParams& ResponseParam = FCollisionResponseParams::DefaultResponseParam) const;
+	// The same as above, answered from Memo when it holds this sweep and nothing it met has changed; a
+	// sweep not of movement's kind, or with the shortcuts off, is made as ever.
+	bool SweepSingleByChannel(FSweepMemo& Memo, FHitResult& OutHit, const FVector& Start, const FVector& End, const FQuat& Rot, ECollisionChannel TraceChannel, const FCollisionShape& CollisionShape, const FCollisionQueryParams& Params, const FCollisionResponseParams& ResponseParam) const;
 	bool SweepMultiByChannel(TArray<FHitResult>& OutHits, const FVector& Start, const FVector& End, const FQuat& Rot, ECollisionChannel TraceChannel, const FCollisionShape& CollisionShape, const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam, const FCollisionResponseParams& ResponseParam = FCollisionResponseParams::DefaultResponseParam) const;
 	bool SweepSingleByObjectType(FHitResult& OutHit, const FVector& Start, const FVector& End, const FQuat& Rot, const FCollisionObjectQueryParams& ObjectQueryParams, const FCollisionShape& CollisionShape, const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam) const;
 	bool SweepMultiByObjectType(TArray<FHitResult>& OutHits, const FVector& Start, const FVector& End, const FQuat& Rot, const FCollisionObjectQueryParams& ObjectQueryParams, const FCollisionShape& CollisionShape, const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam) const;
