@@ -2154,6 +2154,7 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 			auto IsRelevant = [&](AActor* Actor, UNetConnection* OwningConnection) {
 				return Actor->bAlwaysRelevant || !Actor->bOnlyRelevantToOwner || OwningConnection == Connection;
 			};
+			auto IsFrameRelevant = [&](const FImpl::FActorFrame& Frame) { return Frame.bRelevantToAll || Frame.OwningConnection == Connection; };
 			auto RoleFor = [&](const FImpl::FActorFrame& Frame) {
 				return Frame.OwningConnection == Connection && Frame.bAutonomousWhenOwned ? ROLE_AutonomousProxy : ROLE_SimulatedProxy;
 			};
@@ -2169,7 +2170,7 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 				{
 					UNetConnection::FState::FActorChannel* Channel = State.ChannelBySlot[Slot].Channel;
 					ChannelOfFrame[Frame.Index] = Channel;
-					Staying += Frame.bRelevantToAll || Frame.OwningConnection == Connection ? 1 : 0;
+					Staying += IsFrameRelevant(Frame) ? 1 : 0;
 					// Each channel is a node of its own; asking for all of them at once, ahead of the walk
 					// over the nodes and the comparisons below, overlaps their fetches. (In the map's node
 					// the link sits just before the channel.)
@@ -2189,7 +2190,7 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 				bool bGone = false;
 				if (Frame)
 				{
-					bGone = !(Frame->bRelevantToAll || Frame->OwningConnection == Connection);
+					bGone = !IsFrameRelevant(*Frame);
 				}
 				else
 				{
@@ -2225,7 +2226,7 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 			for (const FImpl::FActorFrame& Frame : Frames)
 			{
 				AActor* Actor = Frame.Actor;
-				if (ChannelOfFrame[Frame.Index] || !(Frame.bRelevantToAll || Frame.OwningConnection == Connection))
+				if (ChannelOfFrame[Frame.Index] || !IsFrameRelevant(Frame))
 				{
 					continue;
 				}
@@ -2262,7 +2263,10 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 				UNetConnection::FState::FActorChannel& Channel = *ChannelOfFrame[Frame.Index];
 				const bool bOwner = Frame.OwningConnection == Connection;
 				FImpl::FSharedActor& SharedActor = *Frame.Shared;
-				if (RoleFor(Frame) == ROLE_SimulatedProxy && Channel.bSynced && !Channel.bInitial && SharedActor.ChangedAt <= Channel.SyncedAt && Channel.bSyncedOwner == bOwner && Channel.SyncedRole == ROLE_SimulatedProxy)
+				const uint8 Role = static_cast<uint8>(RoleFor(Frame));
+				// The connection was in step with every value the last time and none has changed since.
+				const bool bUnchanged = Channel.bSynced && !Channel.bInitial && SharedActor.ChangedAt <= Channel.SyncedAt && Channel.bSyncedOwner == bOwner && Channel.SyncedRole == Role;
+				if (bUnchanged && Role == ROLE_SimulatedProxy)
 				{
 					// Nothing but the header can have changed, and every connection in this state is sent
 					// the same bytes for it.
@@ -2290,7 +2294,7 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 					continue;
 				}
 				FRepHeader Header = Frame.Header;
-				Header.Role = static_cast<uint8>(RoleFor(Frame));
+				Header.Role = Role;
 				bool bForceHeader = false;
 				if (Header.bMovement && Header.Role == ROLE_AutonomousProxy && Frame.bPawn)
 				{
@@ -2317,7 +2321,6 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 
 				Properties.Reset();
 				int32 SubobjectsWritten = 0;
-				const bool bUnchanged = Channel.bSynced && !Channel.bInitial && SharedActor.ChangedAt <= Channel.SyncedAt && Channel.bSyncedOwner == bOwner && Channel.SyncedRole == Header.Role;
 				bool bSynced = SharedActor.bUniqueNames;
 				for (FImpl::FSharedSubobject& Sub : SharedActor.Subobjects)
 				{
