@@ -26,11 +26,6 @@ bool SameBits(const FVector& A, const FVector& B)
 	return std::memcmp(&A, &B, sizeof(FVector)) == 0;
 }
 
-bool SameResponses(const FCollisionResponseParams& A, const FCollisionResponseParams& B)
-{
-	return std::memcmp(&A.CollisionResponse.EnumArray, &B.CollisionResponse.EnumArray, sizeof(A.CollisionResponse.EnumArray)) == 0;
-}
-
 // A floor search reaches no further sideways than the capsule's radius (and the shapes' margins); what
 // changes beyond this much more cannot touch it.
 constexpr double FloorSearchPad = 10.0;

@@ -2114,6 +2114,11 @@ bool SameQueryParams(const FCollisionQueryParams& A, const FCollisionQueryParams
 	return A.bFindInitialOverlaps == B.bFindInitialOverlaps && A.bIgnoreBlocks == B.bIgnoreBlocks && A.bIgnoreTouches == B.bIgnoreTouches && A.bTraceComplex == B.bTraceComplex && A.bReturnFaceIndex == B.bReturnFaceIndex && A.TraceTag == B.TraceTag && A.OwnerTag == B.OwnerTag && A.GetIgnoredActors() == B.GetIgnoredActors() && A.GetIgnoredComponents() == B.GetIgnoredComponents();
 }
 
+bool SameResponses(const FCollisionResponseParams& A, const FCollisionResponseParams& B)
+{
+	return std::memcmp(&A.CollisionResponse.EnumArray, &B.CollisionResponse.EnumArray, sizeof(A.CollisionResponse.EnumArray)) == 0;
+}
+
 namespace
 {
 bool SameBits(const void* A, const void* B, size_t Size)
@@ -2133,7 +2138,7 @@ bool FPhysicsScene::SweepSingleByChannel(FSweepMemo& Memo, FHitResult& OutHit, c
 	{
 		return SweepSingleByChannel(OutHit, Start, End, Rot, TraceChannel, CollisionShape, Params, ResponseParam);
 	}
-	if (Memo.Scene != this || Memo.Channel != TraceChannel || !SameBits(&Memo.Responses.CollisionResponse.EnumArray, &ResponseParam.CollisionResponse.EnumArray, sizeof(ResponseParam.CollisionResponse.EnumArray)) || !SameQueryParams(Memo.Params, Params))
+	if (Memo.Scene != this || Memo.Channel != TraceChannel || !SameResponses(Memo.Responses, ResponseParam) || !SameQueryParams(Memo.Params, Params))
 	{
 		Memo.Forget();
 		Memo.Scene = this;

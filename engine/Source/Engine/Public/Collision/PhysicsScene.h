@@ -61,6 +61,8 @@ class FPhysicsScene;
 
 // Whether two sets of query parameters ask the same of every body (everything a query reads from them).
 bool SameQueryParams(const FCollisionQueryParams& A, const FCollisionQueryParams& B);
+// Whether two sets of responses are the same bit for bit.
+bool SameResponses(const FCollisionResponseParams& A, const FCollisionResponseParams& B);
 
 // One mover's recent single sweeps of movement's kind (nearest block, no start test), each with the
 // bodies its broadphase walk met. The same sweep made again over bodies none of which has changed, with
