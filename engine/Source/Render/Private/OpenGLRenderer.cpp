@@ -352,18 +352,26 @@ struct FTrianglePlane
 	float Reach;
 };
 
+// A mesh vertex as uploaded: position, normal, texture coordinate.
+constexpr size_t VertexFloats = 8;
+
+FVector VertexPosition(const std::vector<float>& Vertices, uint32 Index)
+{
+	const float* At = &Vertices[Index * VertexFloats];
+	return FVector(At[0], At[1], At[2]);
+}
+
 // Sorts a mesh's triangles into a grid over its ground plan (keeping their order within a cell), so
 // that the pieces out of view are skipped and each piece is lit only by the lights that reach it.
 std::vector<FMeshCluster> ClusterTriangles(const std::vector<float>& Vertices, std::vector<uint32>& Indices)
 {
-	constexpr size_t Stride = 8;
 	constexpr size_t TrianglesPerCell = 256;
 	const size_t NumTriangles = Indices.size() / 3;
 	if (NumTriangles == 0)
 	{
 		return {};
 	}
-	auto Corner = [&](uint32 Index, int32 Axis) { return static_cast<double>(Vertices[Index * Stride + Axis]); };
+	auto Corner = [&](uint32 Index, int32 Axis) { return static_cast<double>(Vertices[Index * VertexFloats + Axis]); };
 	double Min[2] = {Corner(Indices[0], 0), Corner(Indices[0], 1)};
 	double Max[2] = {Min[0], Min[1]};
 	for (const uint32 Index : Indices)
@@ -435,9 +443,8 @@ std::vector<FMeshCluster> ClusterTriangles(const std::vector<float>& Vertices, s
 // run clockwise in the engine's frame.
 std::vector<FTrianglePlane> FacePlanes(const std::vector<float>& Vertices, const std::vector<uint32>& Indices, std::vector<FMeshCluster>& Clusters)
 {
-	constexpr size_t Stride = 8;
 	std::vector<FTrianglePlane> Planes(Indices.size() / 3);
-	auto Corner = [&](uint32 Index) { return FVector(Vertices[Index * Stride], Vertices[Index * Stride + 1], Vertices[Index * Stride + 2]); };
+	auto Corner = [&](uint32 Index) { return VertexPosition(Vertices, Index); };
 	for (FMeshCluster& Cluster : Clusters)
 	{
 		Cluster.Sliver = 0.0;
@@ -471,7 +478,7 @@ std::vector<FTrianglePlane> FacePlanes(const std::vector<float>& Vertices, const
 // Returns the number of columns, or 0 when the mesh is not one.
 int32 LatticeColumns(const std::vector<float>& Vertices, const std::vector<uint32>& Indices)
 {
-	constexpr size_t Stride = 8;
+	constexpr size_t Stride = VertexFloats;
 	const size_t NumVertices = Vertices.size() / Stride;
 	if (Indices.size() < 6)
 	{
@@ -521,8 +528,7 @@ int32 LatticeColumns(const std::vector<float>& Vertices, const std::vector<uint3
 // fold flat are left out. A corner of another cluster never moves, so neighbours meet without gaps.
 std::vector<std::vector<uint32>> CoarsenLattice(const std::vector<float>& Vertices, const std::vector<uint32>& Indices, int32 Columns, std::vector<FMeshCluster>& Clusters)
 {
-	constexpr size_t Stride = 8;
-	const uint32 NumVertices = static_cast<uint32>(Vertices.size() / Stride);
+	const uint32 NumVertices = static_cast<uint32>(Vertices.size() / VertexFloats);
 	const uint32 Rows = NumVertices / static_cast<uint32>(Columns);
 	std::vector<int32> Owner(NumVertices, -1);
 	for (size_t c = 0; c < Clusters.size(); ++c)
@@ -533,7 +539,7 @@ std::vector<std::vector<uint32>> CoarsenLattice(const std::vector<float>& Vertic
 			Of = Of == -1 || Of == static_cast<int32>(c) ? static_cast<int32>(c) : -2;
 		}
 	}
-	auto Corner = [&](uint32 V) { return FVector(Vertices[V * Stride], Vertices[V * Stride + 1], Vertices[V * Stride + 2]); };
+	auto Corner = [&](uint32 V) { return VertexPosition(Vertices, V); };
 	std::vector<std::vector<uint32>> Coarse(Clusters.size());
 	for (size_t c = 0; c < Clusters.size(); ++c)
 	{
