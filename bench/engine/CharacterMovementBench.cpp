@@ -165,22 +165,29 @@ static void BM_CharacterMovementDigest(benchmark::State& State)
 }
 BENCHMARK(BM_CharacterMovementDigest)->Arg(300)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// A solver crowd's 300 ticks digested, every character after every tick.
+template <typename CrowdType>
+double SolverDigestOfTicks(CrowdType& Crowd)
+{
+	WalkingCrowd::FDigest Digest;
+	for (int32 t = 0; t < 300; ++t)
+	{
+		Crowd.Tick();
+		for (size_t k = 0; k < Crowd.States.size(); ++k)
+		{
+			Digest.Add(Crowd.Capsules[k].Location, Crowd.States[k].Velocity, static_cast<int32>(Crowd.States[k].MovementMode), Crowd.States[k].CurrentFloor);
+		}
+	}
+	return Digest.Counter();
+}
+
 static void BM_CharacterMovementSolverDigest(benchmark::State& State)
 {
 	FCrowd Crowd(static_cast<int32>(State.range(0)));
-	WalkingCrowd::FDigest Digest;
 	for (auto _ : State)
 	{
-		for (int32 t = 0; t < 300; ++t)
-		{
-			Crowd.Tick();
-			for (size_t k = 0; k < Crowd.States.size(); ++k)
-			{
-				Digest.Add(Crowd.Capsules[k].Location, Crowd.States[k].Velocity, static_cast<int32>(Crowd.States[k].MovementMode), Crowd.States[k].CurrentFloor);
-			}
-		}
+		State.counters["digest"] = SolverDigestOfTicks(Crowd);
 	}
-	State.counters["digest"] = Digest.Counter();
 }
 BENCHMARK(BM_CharacterMovementSolverDigest)->Arg(300)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -300,18 +307,9 @@ BENCHMARK(BM_CharacterMovementSolverPress)->Arg(200)->Unit(benchmark::kMilliseco
 static void BM_CharacterMovementSolverPressDigest(benchmark::State& State)
 {
 	FPressCrowd Crowd(static_cast<int32>(State.range(0)), State.range(1) != 0);
-	WalkingCrowd::FDigest Digest;
 	for (auto _ : State)
 	{
-		for (int32 t = 0; t < 300; ++t)
-		{
-			Crowd.Tick();
-			for (size_t k = 0; k < Crowd.States.size(); ++k)
-			{
-				Digest.Add(Crowd.Capsules[k].Location, Crowd.States[k].Velocity, static_cast<int32>(Crowd.States[k].MovementMode), Crowd.States[k].CurrentFloor);
-			}
-		}
+		State.counters["digest"] = SolverDigestOfTicks(Crowd);
 	}
-	State.counters["digest"] = Digest.Counter();
 }
 BENCHMARK(BM_CharacterMovementSolverPressDigest)->Args({200, 1})->Args({200, 0})->Iterations(1)->Unit(benchmark::kMillisecond);
