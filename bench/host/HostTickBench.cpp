@@ -8,6 +8,10 @@
 // The argument takes parts of the tick away, so that a part's cost is the full tick less the variant:
 // 0 everything, 1 without the enemies' own tick (seeking, behaviour, attacks), 2 without the combat
 // components' ticks, 3 without character movement.
+//
+// The 8 copies run in a second process of this program, ticked in step with the host through a socket
+// pair, as players' machines would be: ticked in the host's process they take its caches between its
+// ticks. --clients_in_process ticks them in the host's thread instead.
 #include "Engine/GameInstance.h"
 #include "Engine/ProjectSettings.h"
 #include "Engine/World.h"
@@ -25,14 +29,21 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace
 {
@@ -80,10 +91,134 @@ std::unique_ptr<UGameInstance> MakeCopy(bool bServer)
 	return Copy;
 }
 
+bool GClientsInProcess = false;
+const char* const ClientsFlag = "--host_bench_clients=";
+
+FString CommandLineFor(int32 Port)
+{
+	return FString::Printf("-server -nullrhi -nosound -port=%d", Port);
+}
+
+// The copies joining the host, in whichever process they run.
+struct FJoinedCopies
+{
+	TArray<std::unique_ptr<UGameInstance>> Copies;
+
+	explicit FJoinedCopies(int32 Port)
+	{
+		FString Error;
+		for (int32 i = 0; i < Heroes; ++i)
+		{
+			Copies.Add(MakeCopy(false));
+			Copies.Last()->LoadDefaultMap(Error);
+			UGameplayStatics::OpenLevel(Copies.Last()->GetWorld(), FName(FString::Printf("127.0.0.1:%d", Port)), true, "RpgVersion=alpha1");
+		}
+	}
+
+	void Tick()
+	{
+		for (std::unique_ptr<UGameInstance>& Copy : Copies)
+		{
+			Copy->Tick(Step);
+		}
+	}
+};
+
+// The second process: one byte from the host ticks every copy once and is answered with one byte.
+int RunClients(int32 Port)
+{
+	constexpr int Link = 3;
+	::prctl(PR_SET_PDEATHSIG, SIGKILL);
+	FCommandLine::Set(*CommandLineFor(Port));
+	FJoinedCopies Copies(Port);
+	char Byte = 0;
+	while (::read(Link, &Byte, 1) == 1)
+	{
+		Copies.Tick();
+		if (::write(Link, &Byte, 1) != 1)
+		{
+			break;
+		}
+	}
+	Copies.Copies.Empty();
+	return 0;
+}
+
+// The host's side of the copies.
+class FClients
+{
+public:
+	explicit FClients(int32 Port)
+	{
+		if (GClientsInProcess)
+		{
+			InProcess = std::make_unique<FJoinedCopies>(Port);
+			return;
+		}
+		int Pair[2];
+		if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, Pair) != 0)
+		{
+			return;
+		}
+		const std::string Flag = ClientsFlag + std::to_string(Port);
+		char* Argv[] = {const_cast<char*>("bench_host"), const_cast<char*>(Flag.c_str()), nullptr};
+		std::fflush(stdout);
+		Child = ::fork();
+		if (Child == 0)
+		{
+			// Only the child's end survives the exec, as descriptor 3.
+			const bool bLinked = Pair[1] == 3 ? ::fcntl(3, F_SETFD, 0) == 0 : ::dup2(Pair[1], 3) == 3;
+			if (bLinked)
+			{
+				::execv("/proc/self/exe", Argv);
+			}
+			::_exit(127);
+		}
+		::close(Pair[1]);
+		Link = Child > 0 ? Pair[0] : -1;
+		if (Link < 0)
+		{
+			::close(Pair[0]);
+		}
+	}
+
+	~FClients()
+	{
+		if (Link >= 0)
+		{
+			::close(Link);
+		}
+		if (Child > 0)
+		{
+			::waitpid(Child, nullptr, 0);
+		}
+	}
+
+	bool Started() const { return InProcess || Link >= 0; }
+
+	// False once the other process is gone.
+	bool Tick()
+	{
+		if (InProcess)
+		{
+			InProcess->Tick();
+			return true;
+		}
+		char Byte = 't';
+		return Link >= 0 && ::write(Link, &Byte, 1) == 1 && ::read(Link, &Byte, 1) == 1;
+	}
+
+private:
+	std::unique_ptr<FJoinedCopies> InProcess;
+	pid_t Child = -1;
+	int Link = -1;
+};
+
 void HostTick(benchmark::State& State)
 {
 	const int32 Port = 27000 + static_cast<int32>(State.range(0));
-	FCommandLine::Set(*FString::Printf("-server -nullrhi -nosound -port=%d", Port));
+	FMath::RandInit(1);
+	FCommandLine::Set(*CommandLineFor(Port));
 	std::unique_ptr<UGameInstance> Host = MakeCopy(true);
 	FString Error;
 	if (!Host->LoadDefaultMap(Error) || !Host->GetNetDriver())
@@ -91,19 +226,14 @@ void HostTick(benchmark::State& State)
 		State.SkipWithError("the host didn't start");
 		return;
 	}
-	TArray<std::unique_ptr<UGameInstance>> Clients;
-	for (int32 i = 0; i < Heroes; ++i)
+	auto Clients = std::make_unique<FClients>(Port);
+	if (!Clients->Started())
 	{
-		Clients.Add(MakeCopy(false));
-		Clients.Last()->LoadDefaultMap(Error);
-		UGameplayStatics::OpenLevel(Clients.Last()->GetWorld(), FName(FString::Printf("127.0.0.1:%d", Port)), true, "RpgVersion=alpha1");
+		State.SkipWithError("the copies didn't start");
+		return;
 	}
-	auto TickClients = [&] {
-		for (std::unique_ptr<UGameInstance>& Client : Clients)
-		{
-			Client->Tick(Step);
-		}
-	};
+	bool bClientsRunning = true;
+	auto TickClients = [&] { bClientsRunning = bClientsRunning && Clients->Tick(); };
 	UWorld* World = Host->GetWorld();
 	ARpgGameMode* GameMode = World->GetAuthGameMode<ARpgGameMode>();
 	auto HeroList = [&] {
@@ -128,7 +258,7 @@ void HostTick(benchmark::State& State)
 		TickClients();
 		std::this_thread::sleep_for(std::chrono::milliseconds(1));
 	}
-	if (HeroList().Num() < Heroes)
+	if (HeroList().Num() < Heroes || !bClientsRunning)
 	{
 		State.SkipWithError("not every copy joined");
 		return;
@@ -239,9 +369,38 @@ void HostTick(benchmark::State& State)
 		Alive += It->Combat->bDead ? 0 : 1;
 	}
 	State.counters["enemies"] = Alive;
-	Clients.Empty();
+	if (!bClientsRunning)
+	{
+		State.SkipWithError("the copies' process ended");
+	}
+	Clients.reset();
 	Host->Shutdown();
 }
 } // namespace
 
 BENCHMARK(HostTick)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->UseManualTime()->Iterations(900)->Unit(benchmark::kMillisecond);
+
+int main(int ArgC, char** ArgV)
+{
+	for (int i = 1; i < ArgC; ++i)
+	{
+		if (std::strncmp(ArgV[i], ClientsFlag, std::strlen(ClientsFlag)) == 0)
+		{
+			return RunClients(std::atoi(ArgV[i] + std::strlen(ClientsFlag)));
+		}
+		if (std::strcmp(ArgV[i], "--clients_in_process") == 0)
+		{
+			GClientsInProcess = true;
+			std::swap(ArgV[i], ArgV[--ArgC]);
+			--i;
+		}
+	}
+	benchmark::Initialize(&ArgC, ArgV);
+	if (benchmark::ReportUnrecognizedArguments(ArgC, ArgV))
+	{
+		return 1;
+	}
+	benchmark::RunSpecifiedBenchmarks();
+	benchmark::Shutdown();
+	return 0;
+}
