@@ -19,6 +19,7 @@
 #include "GameFramework/CharacterMovementComponent.h"
 #include "HttpModule.h"
 #include "Kismet/GameplayStatics.h"
+#include "Math/RandomStream.h"
 #include "Misc/CommandLine.h"
 #include "Net/NetDriver.h"
 #include "RpgCombatComponent.h"
@@ -217,7 +218,8 @@ private:
 void HostTick(benchmark::State& State)
 {
 	const int32 Port = 27000 + static_cast<int32>(State.range(0));
-	FMath::RandInit(1);
+	// The bench's own stream, so that nothing else drawing numbers changes the crowd.
+	FRandomStream Random(1);
 	FCommandLine::Set(*CommandLineFor(Port));
 	std::unique_ptr<UGameInstance> Host = MakeCopy(true);
 	FString Error;
@@ -274,7 +276,7 @@ void HostTick(benchmark::State& State)
 			{
 				Hero->Combat->Revive();
 			}
-			Hero->UseAbilitySlotOnServer(0, static_cast<float>(FMath::FRand() * 360.0), TOptional<FVector>());
+			Hero->UseAbilitySlotOnServer(0, static_cast<float>(Random.FRand() * 360.0), TOptional<FVector>());
 		}
 		int32 Alive = 0;
 		for (TActorIterator<ARpgEnemyCharacter> It(World); It; ++It)
@@ -283,7 +285,7 @@ void HostTick(benchmark::State& State)
 		}
 		for (; Alive < Enemies; ++Alive)
 		{
-			const FVector Offset = FVector(600.0 + FMath::FRand() * 1800.0, 0.0, 0.0).RotateAngleAxis(FMath::FRand() * 360.0, FVector::UpVector);
+			const FVector Offset = FVector(600.0 + Random.FRand() * 1800.0, 0.0, 0.0).RotateAngleAxis(Random.FRand() * 360.0, FVector::UpVector);
 			if (ARpgEnemyCharacter* Enemy = GameMode->SpawnEnemy(*Brigand, 3, Centre + Offset))
 			{
 				Enemy->SetActorTickEnabled(State.range(0) != 1);
