@@ -11,7 +11,7 @@
 //
 // The 8 copies run in a second process of this program, ticked in step with the host through a socket
 // pair, as players' machines would be: ticked in the host's process they take its caches between its
-// ticks. --clients_in_process ticks them in the host's thread instead.
+// ticks. --clients_in_process ticks them in the host's thread instead. --seed=N plays another scene.
 #include "Engine/GameInstance.h"
 #include "Engine/ProjectSettings.h"
 #include "Engine/World.h"
@@ -93,7 +93,9 @@ std::unique_ptr<UGameInstance> MakeCopy(bool bServer)
 }
 
 bool GClientsInProcess = false;
+int32 GSeed = 1;
 const char* const ClientsFlag = "--host_bench_clients=";
+const char* const SeedFlag = "--seed=";
 
 FString CommandLineFor(int32 Port)
 {
@@ -219,7 +221,7 @@ void HostTick(benchmark::State& State)
 {
 	const int32 Port = 27000 + static_cast<int32>(State.range(0));
 	// The bench's own stream, so that nothing else drawing numbers changes the crowd.
-	FRandomStream Random(1);
+	FRandomStream Random(GSeed);
 	FCommandLine::Set(*CommandLineFor(Port));
 	std::unique_ptr<UGameInstance> Host = MakeCopy(true);
 	FString Error;
@@ -390,9 +392,17 @@ int main(int ArgC, char** ArgV)
 		{
 			return RunClients(std::atoi(ArgV[i] + std::strlen(ClientsFlag)));
 		}
-		if (std::strcmp(ArgV[i], "--clients_in_process") == 0)
+		const bool bSeed = std::strncmp(ArgV[i], SeedFlag, std::strlen(SeedFlag)) == 0;
+		if (bSeed || std::strcmp(ArgV[i], "--clients_in_process") == 0)
 		{
-			GClientsInProcess = true;
+			if (bSeed)
+			{
+				GSeed = std::atoi(ArgV[i] + std::strlen(SeedFlag));
+			}
+			else
+			{
+				GClientsInProcess = true;
+			}
 			std::swap(ArgV[i], ArgV[--ArgC]);
 			--i;
 		}
