@@ -508,6 +508,8 @@ struct UNetDriver::FImpl
 	ENetHost* Host = nullptr;
 	// Host: no peer was in use after the last service of the transport.
 	bool bPeersFree = false;
+	// The world's actor version at the last full flush of a host.
+	uint64 FlushedActorsVersion = 0;
 	// Ids of actors: the host hands them out; a client learns them.
 	std::unordered_map<uint32, TWeakObjectPtr<AActor>> Actors;
 	std::unordered_map<const AActor*, uint32> Ids;
@@ -1962,6 +1964,16 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 	if (!Impl->Host)
 	{
 		return;
+	}
+	// A host with every peer free has nobody to send to; unless an actor came or went since the last
+	// flush, that flush would find every id in place and the host flush no peer to serve.
+	if (bIsServer && World && Impl->bPeersFree && ClientConnections.IsEmpty() && Impl->Closed.IsEmpty() && !Impl->bWorldChanged && Impl->FlushedActorsVersion == World->GetActorsVersion())
+	{
+		return;
+	}
+	if (World)
+	{
+		Impl->FlushedActorsVersion = World->GetActorsVersion();
 	}
 	if (bIsServer && World)
 	{
