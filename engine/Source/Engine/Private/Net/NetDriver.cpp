@@ -1737,6 +1737,12 @@ void UNetDriver::TickDispatch(float DeltaSeconds)
 	const bool bQuiet = Impl->bPeersFree && enet_list_empty(&Impl->Host->dispatchQueue) &&
 		ENET_TIME_DIFFERENCE(enet_time_get(), Impl->Host->bandwidthThrottleEpoch) < ENET_HOST_BANDWIDTH_THROTTLE_INTERVAL - ThrottleMarginMs &&
 		((Impl->IdleWatch && Impl->IdleWatch->IsQuiet()) || (::recv(Impl->Host->socket, &Peeked, sizeof(Peeked), MSG_PEEK | MSG_DONTWAIT) < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)));
+	// Such a frame of a host with nobody there, the watch in place and no fault summary due has
+	// nothing further to do.
+	if (bQuiet && ClientConnections.IsEmpty() && Impl->IdleWatch && !Impl->IdleWatch->HasSeenDatagram() && Impl->Clock - Impl->LastFaultSummary < FImpl::FaultSummarySeconds)
+	{
+		return;
+	}
 	ENetEvent Event;
 	while (!bQuiet && Impl->Host && enet_host_service(Impl->Host, &Event, 0) > 0)
 	{
