@@ -256,8 +256,9 @@ private:
 	uint64 ActorsVersion = 1;
 	uint64 TickActorsVersion = 0;
 	uint64 TickListsVersion = 0;
-	// Per group, the actors of TickActors that can tick there themselves or have registered components
-	// that can, in order, each with its run of those components.
+	// Per group, the actors of TickActors that can tick there themselves or have components that can, in
+	// order, each with its run of those components. Tick groups and bCanEverTick are read when the lists
+	// are made (they are settled in constructors); whether a tick is enabled is read every frame.
 	struct FTickEntry
 	{
 		int32 ActorIndex = 0;
