@@ -3,6 +3,8 @@
 #include "GameFramework/Actor.h"
 #include "UObject/WeakObjectPtr.h"
 
+#include <functional>
+
 namespace
 {
 TArray<FString> GEvents;
@@ -46,6 +48,10 @@ public:
 	{
 		GEvents.Add(GetName() + ".Tick");
 		LastDelta = DeltaSeconds;
+		if (OnTick)
+		{
+			OnTick();
+		}
 	}
 	void EndPlay(const EEndPlayReason::Type Reason) override
 	{
@@ -58,6 +64,7 @@ public:
 		Super::Destroyed();
 	}
 	float LastDelta = 0.0f;
+	std::function<void()> OnTick;
 };
 
 class AVictim : public AActor
@@ -243,6 +250,47 @@ TEST(LifecycleTest, TickIntervalsAndTickGroups)
 	GEvents.Reset();
 	World.Tick(0.1f);
 	EXPECT_EQ(GEvents, (TArray<FString>{"Early.Tick", "Early.Component.Tick", "Late.Tick", "Late.Component.Tick"}));
+}
+
+// What one actor's tick changes reaches the actors and components after it in the same frame: the
+// frame's actors were fixed at its start, what is registered there ticks and what went does not.
+TEST(LifecycleTest, ChangesMadeByATickReachTheRestOfTheFrame)
+{
+	struct FCase
+	{
+		const char* Name;
+		std::function<void(UWorld&, ALifecycleActor& First, ALifecycleActor& Second)> Change;
+		TArray<FString> Expected;
+	};
+	auto AddRecorder = [](ALifecycleActor& To) { NewObject<ULifecycleComponent>(&To, FName("Extra"))->RegisterComponent(); };
+	const FCase Cases[] = {
+		{"a component registered on a later actor", [&](UWorld&, ALifecycleActor&, ALifecycleActor& Second) { AddRecorder(Second); }, {"A.Tick", "B.Component.BeginPlay", "A.Component.Tick", "B.Tick", "B.Component.Tick", "B.Component.Tick"}},
+		{"a component registered on the ticking actor", [&](UWorld&, ALifecycleActor& First, ALifecycleActor&) { AddRecorder(First); }, {"A.Tick", "A.Component.BeginPlay", "A.Component.Tick", "A.Component.Tick", "B.Tick", "B.Component.Tick"}},
+		{"a later actor's component unregistered", [](UWorld&, ALifecycleActor&, ALifecycleActor& Second) { Second.FindComponentByClass<ULifecycleComponent>()->UnregisterComponent(); }, {"A.Tick", "A.Component.Tick", "B.Tick"}},
+		{"a later actor destroyed", [](UWorld&, ALifecycleActor&, ALifecycleActor& Second) { Second.Destroy(); }, {"A.Tick", "B.Destroyed", "B.EndPlay", "B.Component.EndPlay", "A.Component.Tick"}},
+		{"an actor spawned", [](UWorld& World, ALifecycleActor&, ALifecycleActor&) { Spawn(World, ALifecycleActor::StaticClass(), "C"); }, {"A.Tick", "C.BeginPlay", "C.Component.BeginPlay", "A.Component.Tick", "B.Tick", "B.Component.Tick"}},
+		{"a later actor's tick switched off", [](UWorld&, ALifecycleActor&, ALifecycleActor& Second) { Second.SetActorTickEnabled(false); }, {"A.Tick", "A.Component.Tick", "B.Component.Tick"}},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		FTestWorld World;
+		World->BeginPlay();
+		ALifecycleActor* First = Cast<ALifecycleActor>(Spawn(*World, ALifecycleActor::StaticClass(), "A"));
+		ALifecycleActor* Second = Cast<ALifecycleActor>(Spawn(*World, ALifecycleActor::StaticClass(), "B"));
+		World.Tick();
+		bool bChanged = false;
+		First->OnTick = [&] {
+			if (!bChanged)
+			{
+				bChanged = true;
+				Case.Change(*World, *First, *Second);
+			}
+		};
+		GEvents.Reset();
+		World.Tick();
+		EXPECT_EQ(GEvents, Case.Expected);
+	}
 }
 
 TEST(WorldTest, ActorIterationKeepsSpawnOrder)

@@ -378,9 +378,11 @@ TEST(NetConnectionTest, AnIdleHostHearsAPeerKnockAgainOnceTheLastOneLeft)
 	ASSERT_TRUE(Host.Host(Port));
 	UNetDriver* Driver = Host.World()->GetNetDriver();
 	// Frames with nobody there, then a knock, twice: the second comes once the host is idle again.
+	// Idle long enough for the host to wait for datagrams in the background.
 	for (int32 Knock = 0; Knock < 2; ++Knock)
 	{
 		PumpFrames({&Host}, 5);
+		Pump({&Host}, [] { return false; }, 0.1);
 		FRawPeers Peer(1, "127.0.0.3");
 		Peer.Connect(Port, 1);
 		ASSERT_TRUE(Pump({&Host}, [&] {

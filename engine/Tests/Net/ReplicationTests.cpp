@@ -366,3 +366,33 @@ TEST(NetReplicationTest, EachClientIsSentTheSameBytesThroughAScriptedScene)
 		EXPECT_EQ(Sent[i], Expected[i]) << "client " << i << " was sent " << Sent[i].Bytes << " bytes, digest " << Sent[i].Digest;
 	}
 }
+
+// With nobody joined the host still numbers its replicated actors frame by frame, in the order they
+// come: an actor switched to replicating later gets the next id at once, and one that went keeps its.
+TEST(NetReplicationTest, AHostNobodyJoinedNumbersActorsAsTheyComeAndSwitch)
+{
+	FNetCopy Host;
+	ASSERT_TRUE(Host.Host(FreePort()));
+	UNetDriver* Driver = Host.World()->GetNetDriver();
+	PumpFrames({&Host}, 2);
+	ANetTestBeacon* First = Host.World()->SpawnActor<ANetTestBeacon>();
+	ANetTestBeacon* Switched = Host.World()->SpawnActor<ANetTestBeacon>();
+	Switched->SetReplicates(false);
+	PumpFrames({&Host}, 1);
+	const uint32 FirstId = Driver->GetNetIdForActor(First);
+	EXPECT_NE(FirstId, 0u);
+	EXPECT_EQ(Driver->GetNetIdForActor(Switched), 0u);
+
+	PumpFrames({&Host}, 3);
+	Switched->SetReplicates(true);
+	PumpFrames({&Host}, 1);
+	EXPECT_EQ(Driver->GetNetIdForActor(Switched), FirstId + 1);
+
+	First->Destroy();
+	PumpFrames({&Host}, 1);
+	EXPECT_EQ(Driver->GetActorForNetId(FirstId), nullptr);
+	ANetTestBeacon* Later = Host.World()->SpawnActor<ANetTestBeacon>();
+	PumpFrames({&Host}, 1);
+	EXPECT_EQ(Driver->GetNetIdForActor(Later), FirstId + 2);
+	EXPECT_EQ(Driver->GetNetIdForActor(Switched), FirstId + 1);
+}

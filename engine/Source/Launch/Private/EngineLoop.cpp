@@ -319,6 +319,7 @@ int FEngineLoop::Run(const char* CommandLine)
 		Audio = nullptr;
 	}
 
+	FHttpModule& Http = FHttpModule::Get();
 	using FClock = std::chrono::steady_clock;
 	const auto Interval = std::chrono::duration_cast<FClock::duration>(std::chrono::duration<double>(GetFrameInterval(Options)));
 	auto Last = FClock::now();
@@ -338,7 +339,7 @@ int FEngineLoop::Run(const char* CommandLine)
 		{
 			Audio->Tick(static_cast<float>(Delta));
 		}
-		FHttpModule::Get().Tick();
+		Http.Tick();
 		if (Canvas)
 		{
 			GameInstance->DrawHUD(*Canvas);

@@ -263,7 +263,8 @@ void ARpgGameMode::UpdateCamps(const TArray<ARpgPlayerCharacter*>& Heroes, doubl
 			}
 			continue;
 		}
-		if (State.bDone || Now < State.RespawnAt)
+		// Nobody watching leaves the nearest distance at the float maximum, past every camp's radius.
+		if (State.bDone || Now < State.RespawnAt || Watchers.IsEmpty())
 		{
 			continue;
 		}

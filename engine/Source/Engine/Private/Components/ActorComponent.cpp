@@ -43,6 +43,7 @@ void UActorComponent::RegisterComponent()
 		return;
 	}
 	bRegistered = true;
+	NoteTickSetChanged();
 	OnRegister();
 	if (bAutoActivate && !bIsActive)
 	{
@@ -66,6 +67,16 @@ void UActorComponent::UnregisterComponent()
 	}
 	OnUnregister();
 	bRegistered = false;
+	NoteTickSetChanged();
+}
+
+void UActorComponent::NoteTickSetChanged() const
+{
+	// The world keeps its lists of what can tick; they follow registration.
+	if (UWorld* World = GetWorld())
+	{
+		World->NoteActorsChanged();
+	}
 }
 
 void UActorComponent::BeginPlay()

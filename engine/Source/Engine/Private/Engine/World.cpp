@@ -262,6 +262,7 @@ AActor* UWorld::SpawnActor(UClass* Class, const FTransform* Transform, const FAc
 	}
 
 	Actors.Add(Actor);
+	NoteActorsChanged();
 	for (const std::unique_ptr<FClassActors>& Entry : ActorsByClass)
 	{
 		if (Actor->IsA(Entry->Class))
@@ -327,6 +328,7 @@ bool UWorld::DestroyActor(AActor* Actor, bool bNetForce)
 		Component->MarkAsGarbage();
 	}
 	Actors.RemoveSingle(Actor);
+	NoteActorsChanged();
 	for (const std::unique_ptr<FClassActors>& Entry : ActorsByClass)
 	{
 		Entry->Actors.RemoveSingle(Actor);
@@ -349,6 +351,7 @@ void UWorld::DeferDelete(UObject* Object)
 	if (Object)
 	{
 		Object->MarkAsGarbage();
+		NoteActorsChanged();
 		PendingDelete.Add(TPair<UObject*, std::shared_ptr<FObjectLiveness>>(Object, Object->GetLiveness()));
 	}
 }
@@ -390,11 +393,12 @@ const TArray<AActor*>& UWorld::GetActorListOfClassInternal(const UClass* Class) 
 	{
 		return Actors;
 	}
-	for (const std::unique_ptr<FClassActors>& Entry : ActorsByClass)
+	// The classes are searched apart from their lists: a search then reads a line or two.
+	for (int32 i = 0; i < ActorsByClassKeys.Num(); ++i)
 	{
-		if (Entry->Class == Class)
+		if (ActorsByClassKeys[i] == Class)
 		{
-			return Entry->Actors;
+			return ActorsByClass[i]->Actors;
 		}
 	}
 	auto Entry = std::make_unique<FClassActors>();
@@ -407,6 +411,7 @@ const TArray<AActor*>& UWorld::GetActorListOfClassInternal(const UClass* Class) 
 		}
 	}
 	ActorsByClass.Add(std::move(Entry));
+	ActorsByClassKeys.Add(Class);
 	return ActorsByClass.Last()->Actors;
 }
 
@@ -510,56 +515,155 @@ bool HasComponentInGroup(const AActor& Actor, ETickingGroup Group)
 	}
 	return false;
 }
+
+bool WantsActorTick(const AActor& Actor, ETickingGroup Group, bool bDedicated)
+{
+	const FActorTickFunction& Tick = Actor.PrimaryActorTick;
+	return Tick.TickGroup == Group && Actor.IsActorTickEnabled() && !(bDedicated && !Tick.bAllowTickOnDedicatedServer);
+}
+
+void RunActorTick(AActor& Actor, ELevelTick TickType, float DeltaSeconds)
+{
+	FActorTickFunction& Tick = Actor.PrimaryActorTick;
+	Tick.AccumulatedTime += DeltaSeconds;
+	if (Tick.TickInterval <= 0.0f || !Tick.bEverTicked || Tick.AccumulatedTime >= Tick.TickInterval)
+	{
+		const float Delta = Tick.AccumulatedTime;
+		Tick.AccumulatedTime = 0.0f;
+		Tick.bEverTicked = true;
+		Actor.TickActor(Delta, TickType, Tick);
+	}
+}
 } // namespace
+
+void UWorld::RebuildTickLists()
+{
+	for (int32 Group = 0; Group < TG_MAX; ++Group)
+	{
+		TickEntries[Group].Reset();
+		TickComponents[Group].Reset();
+	}
+	// A component that can never tick does nothing in its tick. One that can but is not registered
+	// yet may be registered by another's tick and then tick in the same group: such an actor is walked
+	// as a whole.
+	for (int32 ActorIndex = 0; ActorIndex < TickActors.Num(); ++ActorIndex)
+	{
+		const AActor* Actor = TickActors[ActorIndex];
+		int32 Firsts[TG_MAX];
+		bool bUnregistered[TG_MAX] = {};
+		for (int32 Group = 0; Group < TG_MAX; ++Group)
+		{
+			Firsts[Group] = TickComponents[Group].Num();
+		}
+		for (UActorComponent* Component : Actor->GetComponents())
+		{
+			const FActorComponentTickFunction& Tick = Component->PrimaryComponentTick;
+			if (Tick.bCanEverTick && Tick.TickGroup < TG_MAX)
+			{
+				TickComponents[Tick.TickGroup].Add(Component);
+				bUnregistered[Tick.TickGroup] |= !Component->IsRegistered();
+			}
+		}
+		const FActorTickFunction& Tick = Actor->PrimaryActorTick;
+		for (int32 Group = 0; Group < TG_MAX; ++Group)
+		{
+			const bool bActor = Tick.bCanEverTick && Tick.TickGroup == Group;
+			const int32 NumComponents = TickComponents[Group].Num() - Firsts[Group];
+			if (bActor || NumComponents > 0)
+			{
+				TickEntries[Group].Add(FTickEntry{ActorIndex, bActor, bUnregistered[Group], Firsts[Group], NumComponents});
+			}
+		}
+	}
+	TickListsVersion = ActorsVersion;
+}
+
+void UWorld::TickActorInGroup(AActor* Actor, ETickingGroup Group, ELevelTick TickType, float DeltaSeconds)
+{
+	const bool bActorInGroup = WantsActorTick(*Actor, Group, NetMode == NM_DedicatedServer);
+	// Most actors have nothing in most groups: that is seen from the actor's own fields (it stays
+	// allocated until the frame ends), before the costlier look at whether it is still alive.
+	if (!bActorInGroup && !HasComponentInGroup(*Actor, Group))
+	{
+		return;
+	}
+	if (!IsValid(Actor) || !Actor->HasActorBegunPlay())
+	{
+		return;
+	}
+	if (bActorInGroup)
+	{
+		RunActorTick(*Actor, TickType, DeltaSeconds);
+	}
+	TickComponentsInGroup(Actor, Group, TickType, DeltaSeconds);
+}
+
+void UWorld::TickComponentsInGroup(AActor* Actor, ETickingGroup Group, ELevelTick TickType, float DeltaSeconds)
+{
+	if (!IsValid(Actor) || !HasComponentInGroup(*Actor, Group))
+	{
+		return;
+	}
+	// A tick may add or remove components; walk a copy, skipping the ones destroyed meanwhile.
+	ComponentScratch.Reset();
+	ComponentScratch.Append(Actor->GetComponents());
+	for (UActorComponent* Component : ComponentScratch)
+	{
+		if (Component->PrimaryComponentTick.TickGroup == Group && IsValid(Component) && IsValid(Actor))
+		{
+			Component->ConditionalTick(DeltaSeconds, TickType);
+		}
+	}
+}
 
 void UWorld::TickGroup(ETickingGroup Group, ELevelTick TickType, float DeltaSeconds)
 {
-	const bool bDedicated = NetMode == NM_DedicatedServer;
-	// The actor list was taken at the start of the frame: spawned actors wait for the next one.
-	for (int32 ActorIndex = 0; ActorIndex < TickActors.Num(); ++ActorIndex)
+	// The actor list was taken at the start of the frame: spawned actors wait for the next one. What
+	// may tick in the group is kept from the last change; once something changes during the group, the
+	// rest of it is walked actor by actor, as the kept lists would not show it.
+	if (TickListsVersion != ActorsVersion)
 	{
-		AActor* Actor = TickActors[ActorIndex];
-		FActorTickFunction& Tick = Actor->PrimaryActorTick;
-		const bool bActorInGroup = Tick.TickGroup == Group && Actor->IsActorTickEnabled() && !(bDedicated && !Tick.bAllowTickOnDedicatedServer);
-		// Most actors have nothing in most groups: that is seen from the actor's own fields (it stays
-		// allocated until the frame ends), before the costlier look at whether it is still alive.
-		if (!bActorInGroup && !HasComponentInGroup(*Actor, Group))
+		RebuildTickLists();
+	}
+	const uint64 Version = ActorsVersion;
+	const bool bDedicated = NetMode == NM_DedicatedServer;
+	UActorComponent* const* Components = TickComponents[Group].GetData();
+	for (const FTickEntry& Entry : TickEntries[Group])
+	{
+		AActor* Actor = TickActors[Entry.ActorIndex];
+		if (Entry.bWalkWhole)
 		{
-			continue;
+			TickActorInGroup(Actor, Group, TickType, DeltaSeconds);
 		}
-		if (!IsValid(Actor) || !Actor->HasActorBegunPlay())
+		else if (IsValid(Actor) && Actor->HasActorBegunPlay())
 		{
-			continue;
-		}
-		if (bActorInGroup)
-		{
-			Tick.AccumulatedTime += DeltaSeconds;
-			if (Tick.TickInterval <= 0.0f || !Tick.bEverTicked || Tick.AccumulatedTime >= Tick.TickInterval)
+			if (Entry.bActor && WantsActorTick(*Actor, Group, bDedicated))
 			{
-				const float Delta = Tick.AccumulatedTime;
-				Tick.AccumulatedTime = 0.0f;
-				Tick.bEverTicked = true;
-				Actor->TickActor(Delta, TickType, Tick);
+				RunActorTick(*Actor, TickType, DeltaSeconds);
+			}
+			if (ActorsVersion != Version)
+			{
+				TickComponentsInGroup(Actor, Group, TickType, DeltaSeconds);
+			}
+			else
+			{
+				for (int32 i = 0; i < Entry.NumComponents && IsValid(Actor); ++i)
+				{
+					UActorComponent* Component = Components[Entry.FirstComponent + i];
+					if (IsValid(Component))
+					{
+						Component->ConditionalTick(DeltaSeconds, TickType);
+					}
+				}
 			}
 		}
-		if (!IsValid(Actor))
+		if (ActorsVersion != Version)
 		{
-			continue;
-		}
-		if (!HasComponentInGroup(*Actor, Group))
-		{
-			continue;
-		}
-		const TArray<UActorComponent*>& Components = Actor->GetComponents();
-		// A tick may add or remove components; walk a copy, skipping the ones destroyed meanwhile.
-		ComponentScratch.Reset();
-		ComponentScratch.Append(Components);
-		for (UActorComponent* Component : ComponentScratch)
-		{
-			if (Component->PrimaryComponentTick.TickGroup == Group && IsValid(Component) && IsValid(Actor))
+			for (int32 ActorIndex = Entry.ActorIndex + 1; ActorIndex < TickActors.Num(); ++ActorIndex)
 			{
-				Component->ConditionalTick(DeltaSeconds, TickType);
+				TickActorInGroup(TickActors[ActorIndex], Group, TickType, DeltaSeconds);
 			}
+			return;
 		}
 	}
 }
@@ -583,13 +687,18 @@ void UWorld::Tick(ELevelTick TickType, float DeltaSeconds)
 		TimerManager->AdvanceTime(DeltaSeconds);
 	}
 	DebugDraw->Expire(TimeSeconds);
-	TickActors.Reset();
-	for (AActor* Actor : Actors)
+	if (TickActorsVersion != ActorsVersion)
 	{
-		if (IsValid(Actor) && !Actor->IsActorBeingDestroyed())
+		TickActors.Reset();
+		for (AActor* Actor : Actors)
 		{
-			TickActors.Add(Actor);
+			if (IsValid(Actor) && !Actor->IsActorBeingDestroyed())
+			{
+				TickActors.Add(Actor);
+			}
 		}
+		TickActorsVersion = ActorsVersion;
+		TickListsVersion = 0;
 	}
 	if (TickType != LEVELTICK_PauseTick && TickType != LEVELTICK_TimeOnly)
 	{
@@ -610,7 +719,6 @@ void UWorld::Tick(ELevelTick TickType, float DeltaSeconds)
 		}
 	}
 	bInTick = false;
-	TickActors.Reset();
 	FlushPendingDestroy();
 }
 
@@ -641,6 +749,8 @@ void UWorld::CleanupWorld(EEndPlayReason::Type Reason)
 	}
 	Actors.Empty();
 	ActorsByClass.Empty();
+	ActorsByClassKeys.Empty();
+	NoteActorsChanged();
 	AuthorityGameMode = nullptr;
 	GameState = nullptr;
 	FlushPendingDestroy();

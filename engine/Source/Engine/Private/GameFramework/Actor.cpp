@@ -443,6 +443,11 @@ void AActor::SetReplicates(bool bInReplicates)
 	{
 		RemoteRole = ROLE_SimulatedProxy;
 	}
+	// The net driver hands out ids from what it last saw of the world's actors.
+	if (UWorld* World = GetWorld())
+	{
+		World->NoteActorsChanged();
+	}
 }
 
 ENetMode AActor::GetNetMode() const

@@ -13,14 +13,21 @@
 
 #include <enet/enet.h>
 #include <enet/time.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstddef>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <type_traits>
 #include <typeindex>
 #include <unordered_map>
@@ -503,11 +510,110 @@ void UNetConnection::SendRawPacket(const TArray<uint8>& Bytes, bool bReliable)
 
 // ---------------------------------------------------------------------------------------------------
 
+namespace
+{
+// A host with every peer free waits for its first datagram in a thread of its own, asleep in the kernel:
+// a quiet frame then reads a flag where it would otherwise make a system call to look at the socket.
+// Once a datagram came the thread stays out of the way until the transport was serviced and the peers
+// are free again.
+class FIdleSocketWatch
+{
+public:
+	explicit FIdleSocketWatch(int InSocket) : Socket(InSocket), WakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+	{
+		if (WakeFd >= 0)
+		{
+			Thread = std::thread([this] { Run(); });
+			pthread_setname_np(Thread.native_handle(), "NetIdleWatch");
+		}
+	}
+	~FIdleSocketWatch()
+	{
+		{
+			std::lock_guard<std::mutex> Guard(Lock);
+			bStop = true;
+		}
+		Wake.notify_one();
+		if (Thread.joinable())
+		{
+			const uint64_t One = 1;
+			[[maybe_unused]] const ssize_t Written = ::write(WakeFd, &One, sizeof(One));
+			Thread.join();
+		}
+		if (WakeFd >= 0)
+		{
+			::close(WakeFd);
+		}
+	}
+	FIdleSocketWatch(const FIdleSocketWatch&) = delete;
+	FIdleSocketWatch& operator=(const FIdleSocketWatch&) = delete;
+
+	// The watching thread found the socket empty and no datagram has come since.
+	bool IsQuiet() const { return bWatching.load(std::memory_order_acquire); }
+	bool HasSeenDatagram() const { return bSeen.load(std::memory_order_acquire); }
+	// Once the socket was drained (or found empty): watch it again.
+	void Rearm()
+	{
+		{
+			std::lock_guard<std::mutex> Guard(Lock);
+			bSeen.store(false, std::memory_order_release);
+			bArmed = true;
+		}
+		Wake.notify_one();
+	}
+
+private:
+	void Run()
+	{
+		std::unique_lock<std::mutex> Guard(Lock);
+		while (!bStop)
+		{
+			if (!bArmed)
+			{
+				Wake.wait(Guard);
+				continue;
+			}
+			Guard.unlock();
+			pollfd Fds[2] = {{Socket, POLLIN, 0}, {WakeFd, POLLIN, 0}};
+			// Quiet only from the moment the socket is seen empty; a datagram coming after that look
+			// ends the wait below at once.
+			const int Waiting = ::poll(Fds, 1, 0);
+			bWatching.store(Waiting == 0, std::memory_order_release);
+			const int Ready = Waiting == 0 ? ::poll(Fds, 2, -1) : Waiting;
+			bWatching.store(false, std::memory_order_release);
+			Guard.lock();
+			if (Ready < 0 && errno == EINTR)
+			{
+				continue;
+			}
+			if (!(Fds[1].revents & POLLIN))
+			{
+				bSeen.store(true, std::memory_order_release);
+				bArmed = false;
+			}
+		}
+	}
+
+	const int Socket;
+	const int WakeFd;
+	std::mutex Lock;
+	std::condition_variable Wake;
+	bool bArmed = true;
+	bool bStop = false;
+	std::atomic<bool> bWatching{false};
+	std::atomic<bool> bSeen{false};
+	std::thread Thread;
+};
+} // namespace
+
 struct UNetDriver::FImpl
 {
 	ENetHost* Host = nullptr;
 	// Host: no peer was in use after the last service of the transport.
 	bool bPeersFree = false;
+	std::unique_ptr<FIdleSocketWatch> IdleWatch;
+	// The world's actor version at the last full flush of a host.
+	uint64 FlushedActorsVersion = 0;
 	// Ids of actors: the host hands them out; a client learns them.
 	std::unordered_map<uint32, TWeakObjectPtr<AActor>> Actors;
 	std::unordered_map<const AActor*, uint32> Ids;
@@ -927,6 +1033,8 @@ void UNetDriver::Shutdown()
 			enet_peer_disconnect_now(ServerConnection->GetState().Peer, 0);
 		}
 		enet_host_flush(Impl->Host);
+		// The watch looks at the socket: it ends before the socket is closed.
+		Impl->IdleWatch.reset();
 		enet_host_destroy(Impl->Host);
 		Impl->Host = nullptr;
 	}
@@ -1621,14 +1729,20 @@ void UNetDriver::TickDispatch(float DeltaSeconds)
 		return;
 	}
 	Impl->Clock += FMath::Max(0.0, static_cast<double>(DeltaSeconds));
-	// With every peer free, no event queued and no datagram waiting (one peek, in place of the receive
-	// the service would make), a service would only do the host's once-a-second bandwidth bookkeeping:
-	// it is skipped unless that falls due within a few ticks.
+	// With every peer free, no event queued and no datagram waiting (the idle watch's word, or one peek
+	// in place of the receive the service would make), a service would only do the host's
+	// once-a-second bandwidth bookkeeping: it is skipped unless that falls due within a few ticks.
 	constexpr enet_uint32 ThrottleMarginMs = 100;
 	uint8 Peeked = 0;
 	const bool bQuiet = Impl->bPeersFree && enet_list_empty(&Impl->Host->dispatchQueue) &&
 		ENET_TIME_DIFFERENCE(enet_time_get(), Impl->Host->bandwidthThrottleEpoch) < ENET_HOST_BANDWIDTH_THROTTLE_INTERVAL - ThrottleMarginMs &&
-		::recv(Impl->Host->socket, &Peeked, sizeof(Peeked), MSG_PEEK | MSG_DONTWAIT) < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+		((Impl->IdleWatch && Impl->IdleWatch->IsQuiet()) || (::recv(Impl->Host->socket, &Peeked, sizeof(Peeked), MSG_PEEK | MSG_DONTWAIT) < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)));
+	// Such a frame of a host with nobody there, the watch in place and no fault summary due has
+	// nothing further to do.
+	if (bQuiet && ClientConnections.IsEmpty() && Impl->IdleWatch && !Impl->IdleWatch->HasSeenDatagram() && Impl->Clock - Impl->LastFaultSummary < FImpl::FaultSummarySeconds)
+	{
+		return;
+	}
 	ENetEvent Event;
 	while (!bQuiet && Impl->Host && enet_host_service(Impl->Host, &Event, 0) > 0)
 	{
@@ -1723,6 +1837,18 @@ void UNetDriver::TickDispatch(float DeltaSeconds)
 	{
 		const ENetHost& Host = *Impl->Host;
 		Impl->bPeersFree = Host.connectedPeers == 0 && std::all_of(Host.peers, Host.peers + Host.peerCount, [](const ENetPeer& Peer) { return Peer.state == ENET_PEER_STATE_DISCONNECTED; });
+	}
+	// The socket was just drained or found empty, so the watch may take over (again).
+	if (Impl->bPeersFree && bIsServer && Impl->Host)
+	{
+		if (!Impl->IdleWatch)
+		{
+			Impl->IdleWatch = std::make_unique<FIdleSocketWatch>(Impl->Host->socket);
+		}
+		else if (Impl->IdleWatch->HasSeenDatagram())
+		{
+			Impl->IdleWatch->Rearm();
+		}
 	}
 
 	if (Impl->Clock - Impl->LastFaultSummary >= FImpl::FaultSummarySeconds)
@@ -1962,6 +2088,16 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 	if (!Impl->Host)
 	{
 		return;
+	}
+	// A host with every peer free has nobody to send to; unless an actor came or went since the last
+	// flush, that flush would find every id in place and the host flush no peer to serve.
+	if (bIsServer && World && Impl->bPeersFree && ClientConnections.IsEmpty() && Impl->Closed.IsEmpty() && !Impl->bWorldChanged && Impl->FlushedActorsVersion == World->GetActorsVersion())
+	{
+		return;
+	}
+	if (World)
+	{
+		Impl->FlushedActorsVersion = World->GetActorsVersion();
 	}
 	if (bIsServer && World)
 	{

@@ -74,6 +74,8 @@ protected:
 	virtual void OnComponentDestroyed(bool bDestroyingHierarchy) {}
 
 private:
+	void NoteTickSetChanged() const;
+
 	AActor* OwnerPrivate = nullptr;
 	bool bRegistered = false;
 	bool bHasBegunPlay = false;

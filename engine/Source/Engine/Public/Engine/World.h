@@ -213,9 +213,17 @@ public:
 	// Engine side.
 	void SetGameInstance(UGameInstance* InGameInstance) { OwningGameInstance = InGameInstance; }
 	void InitializeSubsystems();
+	// Grows whenever an actor comes or goes, a component is registered or unregistered, or an actor's
+	// replication is switched: what is kept from the actor list (the tick lists, the net driver's ids)
+	// is checked against it.
+	void NoteActorsChanged() { ++ActorsVersion; }
+	uint64 GetActorsVersion() const { return ActorsVersion; }
 
 private:
 	void TickGroup(ETickingGroup Group, ELevelTick TickType, float DeltaSeconds);
+	void TickActorInGroup(AActor* Actor, ETickingGroup Group, ELevelTick TickType, float DeltaSeconds);
+	void TickComponentsInGroup(AActor* Actor, ETickingGroup Group, ELevelTick TickType, float DeltaSeconds);
+	void RebuildTickLists();
 	FName MakeActorName(const UClass* Class);
 	bool FindSpawnSpot(AActor* Actor, ESpawnActorCollisionHandlingMethod Method);
 	void FinishSpawn(AActor* Actor);
@@ -241,9 +249,26 @@ private:
 	};
 	// Each list stays where it is while more are added (callers hold references).
 	mutable TArray<std::unique_ptr<FClassActors>> ActorsByClass;
-	// Scratch lists of the frame being ticked, kept to spare allocations.
+	mutable TArray<const UClass*> ActorsByClassKeys;
+	// The actors of the frame being ticked, kept from frame to frame while none comes or goes.
 	TArray<AActor*> TickActors;
 	TArray<UActorComponent*> ComponentScratch;
+	uint64 ActorsVersion = 1;
+	uint64 TickActorsVersion = 0;
+	uint64 TickListsVersion = 0;
+	// Per group, the actors of TickActors that can tick there themselves or have components that can, in
+	// order, each with its run of those components. Tick groups and bCanEverTick are read when the lists
+	// are made (they are settled in constructors); whether a tick is enabled is read every frame.
+	struct FTickEntry
+	{
+		int32 ActorIndex = 0;
+		bool bActor = false;
+		bool bWalkWhole = false;
+		int32 FirstComponent = 0;
+		int32 NumComponents = 0;
+	};
+	TArray<FTickEntry> TickEntries[TG_MAX];
+	TArray<UActorComponent*> TickComponents[TG_MAX];
 	TArray<TPair<UObject*, std::shared_ptr<FObjectLiveness>>> PendingDelete;
 	TArray<UWorldSubsystem*> Subsystems;
 	TMap<FName, int32> NameCounters;
