@@ -226,6 +226,7 @@ const FPlainType* FindPlainType(std::type_index Type)
 		{typeid(double), MakePlainType<double>()},
 		{typeid(FVector), MakePlainType<FVector>()},
 		{typeid(FRotator), MakePlainType<FRotator>()},
+		{typeid(FName), MakePlainType<FName>()},
 	};
 	for (const auto& [Known, Plain] : Types)
 	{
@@ -2090,6 +2091,11 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 					for (const FImpl::FSharedSubobject::FCompared& Entry : Sub.Compared)
 					{
 						__builtin_prefetch(Entry.Address);
+						// A value not kept in place is compared with its value object.
+						if (!Entry.Plain && Entry.Taken)
+						{
+							__builtin_prefetch(Entry.Taken);
+						}
 					}
 				}
 			}
