@@ -247,67 +247,108 @@ TEST(NetReplicationTest, EveryFramesValueReachesEachClientAndAQuietFrameSendsOnl
 	EXPECT_EQ(OnB->Notified.Last(), "stats Bard -1 level 1");
 }
 
-TEST(NetReplicationTest, EachClientIsSentTheSameBytesThroughAScriptedScene)
+namespace
 {
-	const int32 Port = FreePort();
-	FNetCopy Host;
-	FNetCopy A;
-	FNetCopy B;
-	FNetCopy C;
-	ASSERT_TRUE(Host.Host(Port));
-	// One at a time, so that ids and names come out the same on every run.
-	TArray<FNetCopy*> All = {&Host};
-	for (FNetCopy* Client : {&A, &B, &C})
-	{
-		Client->Join(Port);
-		All.Add(Client);
-		ASSERT_TRUE(Pump(All, [&] { return Client->IsJoined() && Client->LocalController() && Client->LocalController()->GetPawn(); }));
-	}
-	PumpFrames(All, 10);
-	ANetTestPawn* PawnA = HostPawnOf(Host, A);
-	ANetTestPawn* PawnB = HostPawnOf(Host, B);
-	ANetTestPawn* PawnC = HostPawnOf(Host, C);
-	ASSERT_TRUE(PawnA && PawnB && PawnC);
-	const TArray<UNetConnection*>& Connections = Host.World()->GetNetDriver()->ClientConnections;
-	ASSERT_EQ(Connections.Num(), 3);
-
-	// Every packet's bytes, but for the server time that closes each unreliable one.
+// A host and three clients that joined one at a time, so that ids and names come out the same on every
+// run, and what the host sends each of them from here on: every packet's bytes as a count and a digest,
+// but for the server time that closes each unreliable one.
+struct FRecordedSession
+{
 	struct FSent
 	{
 		uint64 Bytes = 0;
 		uint64 Digest = 14695981039346656037ull;
 		bool operator==(const FSent&) const = default;
 	};
-	TArray<FSent> Sent;
-	Sent.SetNum(Connections.Num());
-	for (int32 i = 0; i < Connections.Num(); ++i)
-	{
-		Connections[i]->OnPacketSent = [&Sent, i](const TArray<uint8>& Packet, bool bReliable) {
-			int32 Num = Packet.Num();
-			if (!bReliable)
-			{
-				constexpr int32 TimeMessage = 1 + 1 + sizeof(double);
-				ASSERT_GE(Num, TimeMessage);
-				ASSERT_EQ(Packet[Num - TimeMessage], static_cast<uint8>(BmNet::EMessage::Time));
-				Num -= TimeMessage;
-			}
-			FSent& Into = Sent[i];
-			auto Mix = [&](uint8 Byte) { Into.Digest = (Into.Digest ^ Byte) * 1099511628211ull; };
-			Mix(bReliable ? 1 : 0);
-			for (int32 Shift = 0; Shift < 32; Shift += 8)
-			{
-				Mix(static_cast<uint8>(Num >> Shift));
-			}
-			for (int32 Byte = 0; Byte < Num; ++Byte)
-			{
-				Mix(Packet[Byte]);
-			}
-			Into.Bytes += static_cast<uint64>(Num);
-		};
-	}
 
-	// Only the host runs the script, so nothing a client sends can land in it at a varying frame.
-	auto Frame = [&] { Host.GameInstance->Tick(1.0f / 30.0f); };
+	FNetCopy Host;
+	FNetCopy A;
+	FNetCopy B;
+	FNetCopy C;
+	ANetTestPawn* PawnA = nullptr;
+	ANetTestPawn* PawnB = nullptr;
+	ANetTestPawn* PawnC = nullptr;
+	TArray<FSent> Sent;
+
+	bool Start()
+	{
+		const int32 Port = FreePort();
+		if (!Host.Host(Port))
+		{
+			return false;
+		}
+		TArray<FNetCopy*> All = {&Host};
+		for (FNetCopy* Client : {&A, &B, &C})
+		{
+			Client->Join(Port);
+			All.Add(Client);
+			if (!Pump(All, [&] { return Client->IsJoined() && Client->LocalController() && Client->LocalController()->GetPawn(); }))
+			{
+				return false;
+			}
+		}
+		PumpFrames(All, 10);
+		PawnA = HostPawnOf(Host, A);
+		PawnB = HostPawnOf(Host, B);
+		PawnC = HostPawnOf(Host, C);
+		if (!(PawnA && PawnB && PawnC) || Connections().Num() != 3)
+		{
+			return false;
+		}
+		Sent.SetNum(Connections().Num());
+		for (int32 i = 0; i < Connections().Num(); ++i)
+		{
+			Connections()[i]->OnPacketSent = [this, i](const TArray<uint8>& Packet, bool bReliable) {
+				int32 Num = Packet.Num();
+				if (!bReliable)
+				{
+					constexpr int32 TimeMessage = 1 + 1 + sizeof(double);
+					ASSERT_GE(Num, TimeMessage);
+					ASSERT_EQ(Packet[Num - TimeMessage], static_cast<uint8>(BmNet::EMessage::Time));
+					Num -= TimeMessage;
+				}
+				FSent& Into = Sent[i];
+				auto Mix = [&](uint8 Byte) { Into.Digest = (Into.Digest ^ Byte) * 1099511628211ull; };
+				Mix(bReliable ? 1 : 0);
+				for (int32 Shift = 0; Shift < 32; Shift += 8)
+				{
+					Mix(static_cast<uint8>(Num >> Shift));
+				}
+				for (int32 Byte = 0; Byte < Num; ++Byte)
+				{
+					Mix(Packet[Byte]);
+				}
+				Into.Bytes += static_cast<uint64>(Num);
+			};
+		}
+		return true;
+	}
+	const TArray<UNetConnection*>& Connections() { return Host.World()->GetNetDriver()->ClientConnections; }
+	// Only the host runs a script, so nothing a client sends can land in it at a varying frame.
+	void Frame() { Host.GameInstance->Tick(1.0f / 30.0f); }
+	void ExpectSent(const TArray<FSent>& Expected)
+	{
+		for (UNetConnection* Connection : Connections())
+		{
+			Connection->OnPacketSent = nullptr;
+		}
+		for (int32 i = 0; i < Connections().Num(); ++i)
+		{
+			EXPECT_EQ(Sent[i], Expected[i]) << "client " << i << " was sent " << Sent[i].Bytes << " bytes, digest " << Sent[i].Digest;
+		}
+	}
+};
+} // namespace
+
+TEST(NetReplicationTest, EachClientIsSentTheSameBytesThroughAScriptedScene)
+{
+	FRecordedSession Session;
+	ASSERT_TRUE(Session.Start());
+	FNetCopy& Host = Session.Host;
+	ANetTestPawn* PawnA = Session.PawnA;
+	ANetTestPawn* PawnB = Session.PawnB;
+	ANetTestPawn* PawnC = Session.PawnC;
+	auto Frame = [&] { Session.Frame(); };
 	// Plain and owner-only values, on the actor and on its component.
 	PawnA->Title = "Knight";
 	PawnA->Level = 4;
@@ -355,16 +396,53 @@ TEST(NetReplicationTest, EachClientIsSentTheSameBytesThroughAScriptedScene)
 	{
 		Frame();
 	}
-	for (UNetConnection* Connection : Connections)
-	{
-		Connection->OnPacketSent = nullptr;
-	}
+	Session.ExpectSent({{823, 9360215910168155971ull}, {873, 11656910174480763353ull}, {799, 10840881357369545461ull}});
+}
 
-	const TArray<FSent> Expected = {{823, 9360215910168155971ull}, {873, 11656910174480763353ull}, {799, 10840881357369545461ull}};
-	for (int32 i = 0; i < Connections.Num(); ++i)
+TEST(NetReplicationTest, EachClientIsSentTheSameBytesWhileActorsMoveEveryFrame)
+{
+	FRecordedSession Session;
+	ASSERT_TRUE(Session.Start());
+	ANetTestPawn* PawnA = Session.PawnA;
+	ANetTestPawn* PawnB = Session.PawnB;
+	ANetTestPawn* PawnC = Session.PawnC;
+	ANetTestBeacon* Beacon = Session.Host.World()->SpawnActor<ANetTestBeacon>(FVector(0, 0, 0), FRotator());
+	ASSERT_NE(Beacon, nullptr);
+	const FVector HomeB = PawnB->GetActorLocation();
+	// Each step moves B's pawn (by more than its owner may stray on the odd ones) and now and then changes a
+	// value, hides a pawn or hands the beacon over: the header alone, the header with values, values alone.
+	struct FStep
 	{
-		EXPECT_EQ(Sent[i], Expected[i]) << "client " << i << " was sent " << Sent[i].Bytes << " bytes, digest " << Sent[i].Digest;
+		FVector MoveB;
+		int32 LevelB;
+		bool bHideC;
+		int32 BeaconOwner;
+	};
+	const FStep Steps[] = {
+		{FVector(60, 0, 0), 1, false, 0},
+		{FVector(120, 0, 0), 1, false, 0},
+		{FVector(130, 0, 0), 2, false, 1},
+		{FVector(120, 0, 0), 2, true, 1},
+		{FVector(120, 0, 0), 3, true, 0},
+		{FVector(60, 0, 0), 3, false, 0},
+		{FVector(60, 0, 0), 3, false, 2},
+		{FVector(0, 0, 0), 4, false, 2},
+		{FVector(-0.0, 0, 0), 4, false, 0},
+		{FVector(0, 0, 0), 4, false, 0},
+	};
+	ANetTestPawn* Pawns[] = {PawnA, PawnB, PawnC};
+	for (const FStep& Step : Steps)
+	{
+		PawnB->SetActorLocation(HomeB + Step.MoveB);
+		PawnB->Level = Step.LevelB;
+		PawnC->SetActorHiddenInGame(Step.bHideC);
+		Beacon->SetOwner(Step.BeaconOwner > 0 ? Pawns[Step.BeaconOwner - 1]->GetController() : nullptr);
+		// A moves every step and its owner is told only now and then.
+		PawnA->SetActorLocation(PawnA->GetActorLocation() + FVector(0, 20, 0));
+		Session.Frame();
 	}
+	Session.Frame();
+	Session.ExpectSent({{1353, 370069759400608984ull}, {1828, 13656790453243739878ull}, {1805, 14816796815598208561ull}});
 }
 
 // With nobody joined the host still numbers its replicated actors frame by frame, in the order they

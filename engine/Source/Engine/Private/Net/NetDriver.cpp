@@ -233,6 +233,7 @@ const FPlainType* FindPlainType(std::type_index Type)
 		{typeid(double), MakePlainType<double>()},
 		{typeid(FVector), MakePlainType<FVector>()},
 		{typeid(FRotator), MakePlainType<FRotator>()},
+		{typeid(FName), MakePlainType<FName>()},
 	};
 	for (const auto& [Known, Plain] : Types)
 	{
@@ -273,19 +274,13 @@ struct UNetConnection::FState
 		FName Name;
 		TArray<std::shared_ptr<void>> Values;
 	};
-	// What this connection was last sent of one actor; what every frame reads comes first, in a line or two.
+	// What this connection was last sent of one actor, but for what every frame reads (FSlotChannel).
 	struct FActorChannel
 	{
-		// The driver's slot of the actor's shared values when the channel opened (see FImpl::Slots).
+		// The driver's slot of the actor's shared values when the channel opened (see FImpl::Slots); the
+		// channel stays at that slot of ChannelBySlot while it is open.
 		int32 Slot = -1;
-		bool bHeaderSent = false;
-		bool bInitial = true;
-		// After the last comparison every property this connection may be sent shared the frame's value
-		// object; then, until the actor's values change again, there is nothing to compare.
-		bool bSynced = false;
-		bool bSyncedOwner = false;
-		uint8 SyncedRole = 0;
-		uint64 SyncedAt = 0;
+		// The header last sent, when the slot's HeaderVersion is 0.
 		FRepHeader Header;
 		TWeakObjectPtr<AActor> Actor;
 		TArray<FSubobjectShadow> Subobjects;
@@ -297,11 +292,22 @@ struct UNetConnection::FState
 		double LastMoveTime = 0.0;
 	};
 	std::unordered_map<uint32, FActorChannel> Channels;
-	// The same channels by the driver's slot of their actor's shared values, with the id each is for.
+	// The same channels by the driver's slot of their actor's shared values, with the id each is for and
+	// what every frame reads of them, side by side, so that a frame's walk over them reads one array.
 	struct FSlotChannel
 	{
 		uint32 Id = 0;
 		FActorChannel* Channel = nullptr;
+		uint64 SyncedAt = 0;
+		// Not 0: the header last sent is the shared actor's header of this version (see FImpl::FSharedActor).
+		uint64 HeaderVersion = 0;
+		bool bHeaderSent = false;
+		bool bInitial = true;
+		// After the last comparison every property this connection may be sent shared the frame's value
+		// object; then, until the actor's values change again, there is nothing to compare.
+		bool bSynced = false;
+		bool bSyncedOwner = false;
+		uint8 SyncedRole = 0;
 	};
 	TArray<FSlotChannel> ChannelBySlot;
 
@@ -710,6 +716,18 @@ struct UNetDriver::FImpl
 		const FActorFrame* Frame = nullptr;
 		uint64 SeenFrame = 0;
 		int32 Slot = -1;
+		// The header as a simulated proxy hears it, taken when it last changed, with a version no other
+		// header has: a channel that was last sent it keeps only the version.
+		FRepHeader Header;
+		uint64 HeaderVersion = 0;
+		void TakeHeader(const FRepHeader& Now, uint64& Versions)
+		{
+			if (HeaderVersion == 0 || !(Now == Header))
+			{
+				Header = Now;
+				HeaderVersion = ++Versions;
+			}
+		}
 	};
 	std::unordered_map<uint32, FSharedActor> Shared;
 	// The shared entries by a small index, so that each connection finds an actor's entry without a
@@ -769,6 +787,8 @@ struct UNetDriver::FImpl
 	bool bWorldChanged = true;
 	// Grows with every change of a shared value object.
 	uint64 ChangeCount = 0;
+	// Grows with every change of a shared header.
+	uint64 HeaderVersions = 0;
 	struct FActorFrame
 	{
 		AActor* Actor = nullptr;
@@ -789,8 +809,8 @@ struct UNetDriver::FImpl
 	};
 	// This frame's replicated actors in spawn order, and writers kept to spare allocations.
 	TArray<FActorFrame> Frames;
-	// One connection's channel of each of this frame's actors, by the frame's index.
-	TArray<UNetConnection::FState::FActorChannel*> ChannelOfFrame;
+	// One connection's channel of each of this frame's actors, by the frame's index: its slot, or -1.
+	TArray<int32> ChannelOfFrame;
 	FNetWriter PropertiesScratch;
 	FNetWriter ValuesScratch;
 	FNetWriter PayloadScratch;
@@ -2207,6 +2227,11 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 					for (const FImpl::FSharedSubobject::FCompared& Entry : Sub.Compared)
 					{
 						__builtin_prefetch(Entry.Address);
+						// A value not kept in place is compared with its value object.
+						if (!Entry.Plain && Entry.Taken)
+						{
+							__builtin_prefetch(Entry.Taken);
+						}
 					}
 				}
 			}
@@ -2259,6 +2284,7 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 					Header.Velocity = Pawn->GetVelocity();
 				}
 			}
+			Frame.Shared->TakeHeader(Header, Impl->HeaderVersions);
 			Impl->TakeValues(*Actor, *Frame.Shared);
 		}
 		Impl->HeaderUpdates.Reset();
@@ -2295,30 +2321,34 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 				return Frame.OwningConnection == Connection && Frame.bAutonomousWhenOwned ? ROLE_AutonomousProxy : ROLE_SimulatedProxy;
 			};
 
-			TArray<UNetConnection::FState::FActorChannel*>& ChannelOfFrame = Impl->ChannelOfFrame;
-			ChannelOfFrame.Reset();
-			ChannelOfFrame.SetNumZeroed(Frames.Num());
+			TArray<int32>& ChannelOfFrame = Impl->ChannelOfFrame;
+			ChannelOfFrame.Init(-1, Frames.Num());
 			size_t Staying = 0;
 			for (const FImpl::FActorFrame& Frame : Frames)
 			{
 				const int32 Slot = Frame.Shared->Slot;
 				if (Slot < State.ChannelBySlot.Num() && State.ChannelBySlot[Slot].Id == Frame.Id)
 				{
-					UNetConnection::FState::FActorChannel* Channel = State.ChannelBySlot[Slot].Channel;
-					ChannelOfFrame[Frame.Index] = Channel;
+					ChannelOfFrame[Frame.Index] = Slot;
 					Staying += IsFrameRelevant(Frame) ? 1 : 0;
-					// Each channel is a node of its own; asking for all of them at once, ahead of the walk
-					// over the nodes and the comparisons below, overlaps their fetches. (In the map's node
-					// the link sits just before the channel.)
-					const char* Lines = reinterpret_cast<const char*>(Channel);
-					__builtin_prefetch(Lines - 16);
-					__builtin_prefetch(Lines + 48);
-					__builtin_prefetch(Lines + 112);
 				}
 			}
 			// Actors that went away, or out of this connection's sight: none when every channel is one of
 			// this frame's actors in sight.
 			const bool bAnyLeaving = Staying != State.Channels.size();
+			if (bAnyLeaving)
+			{
+				// The walk below visits every channel, each a node of its own: asking for all of them at
+				// once overlaps their fetches. (In the map's node the link and the id sit just before the
+				// channel.)
+				for (const UNetConnection::FState::FSlotChannel& Entry : State.ChannelBySlot)
+				{
+					if (Entry.Channel)
+					{
+						__builtin_prefetch(reinterpret_cast<const char*>(Entry.Channel) - 16);
+					}
+				}
+			}
 			for (auto It = State.Channels.begin(); bAnyLeaving && It != State.Channels.end();)
 			{
 				// An actor replicated this frame is alive and replicated; only its relevance is left to see.
@@ -2345,7 +2375,7 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 					}
 					if (Frame)
 					{
-						ChannelOfFrame[Frame->Index] = nullptr;
+						ChannelOfFrame[Frame->Index] = -1;
 					}
 					It = State.Channels.erase(It);
 				}
@@ -2353,7 +2383,7 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 				{
 					if (Frame)
 					{
-						ChannelOfFrame[Frame->Index] = &It->second;
+						ChannelOfFrame[Frame->Index] = It->second.Slot;
 					}
 					++It;
 				}
@@ -2362,7 +2392,7 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 			for (const FImpl::FActorFrame& Frame : Frames)
 			{
 				AActor* Actor = Frame.Actor;
-				if (ChannelOfFrame[Frame.Index] || !IsFrameRelevant(Frame))
+				if (ChannelOfFrame[Frame.Index] >= 0 || !IsFrameRelevant(Frame))
 				{
 					continue;
 				}
@@ -2380,7 +2410,7 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 				const int32 Slot = Frame.Shared->Slot;
 				Channel.Slot = Slot;
 				UNetConnection::FState::FActorChannel* Opened = &State.Channels.emplace(Frame.Id, std::move(Channel)).first->second;
-				ChannelOfFrame[Frame.Index] = Opened;
+				ChannelOfFrame[Frame.Index] = Slot;
 				if (State.ChannelBySlot.Num() <= Slot)
 				{
 					State.ChannelBySlot.SetNum(Slot + 1);
@@ -2392,21 +2422,50 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 			{
 				AActor* Actor = Frame.Actor;
 				const uint32 Id = Frame.Id;
-				if (!ChannelOfFrame[Frame.Index])
+				if (ChannelOfFrame[Frame.Index] < 0)
 				{
 					continue;
 				}
-				UNetConnection::FState::FActorChannel& Channel = *ChannelOfFrame[Frame.Index];
+				UNetConnection::FState::FSlotChannel& Dense = State.ChannelBySlot[ChannelOfFrame[Frame.Index]];
+				UNetConnection::FState::FActorChannel& Channel = *Dense.Channel;
 				const bool bOwner = Frame.OwningConnection == Connection;
 				FImpl::FSharedActor& SharedActor = *Frame.Shared;
 				const uint8 Role = static_cast<uint8>(RoleFor(Frame));
+				// The header last sent, or null when a new one must go: the channel's own, or the shared actor's.
+				// Every open channel is compared each frame its actor's header is taken, so an older version
+				// than the shared actor's is the one it took before, which differs from it.
+				auto SentHeader = [&]() -> const FRepHeader* {
+					if (!Dense.bHeaderSent)
+					{
+						return nullptr;
+					}
+					if (Dense.HeaderVersion == 0)
+					{
+						return &Channel.Header;
+					}
+					return Dense.HeaderVersion == SharedActor.HeaderVersion ? &SharedActor.Header : nullptr;
+				};
+				// The frame's header compares equal to the shared actor's (it was taken from it, or found equal
+				// to it), so a channel sent it may keep the version.
+				auto NoteHeaderSent = [&](const FRepHeader& Sent, bool bFramesOwn) {
+					if (bFramesOwn)
+					{
+						Dense.HeaderVersion = SharedActor.HeaderVersion;
+					}
+					else
+					{
+						Channel.Header = Sent;
+						Dense.HeaderVersion = 0;
+					}
+					Dense.bHeaderSent = true;
+				};
 				// The connection was in step with every value the last time and none has changed since.
-				const bool bUnchanged = Channel.bSynced && !Channel.bInitial && SharedActor.ChangedAt <= Channel.SyncedAt && Channel.bSyncedOwner == bOwner && Channel.SyncedRole == Role;
+				const bool bUnchanged = Dense.bSynced && !Dense.bInitial && SharedActor.ChangedAt <= Dense.SyncedAt && Dense.bSyncedOwner == bOwner && Dense.SyncedRole == Role;
 				if (bUnchanged && Role == ROLE_SimulatedProxy)
 				{
 					// Nothing but the header can have changed, and every connection in this state is sent
 					// the same bytes for it.
-					if (Channel.bHeaderSent && Frame.Header == Channel.Header)
+					if (const FRepHeader* Sent = SentHeader(); Sent && (Sent == &SharedActor.Header || Frame.Header == *Sent))
 					{
 						continue;
 					}
@@ -2425,8 +2484,7 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 					}
 					StartPacketFor(Built.HeaderUpdatePayload);
 					Packet.WriteBytes(Impl->HeaderUpdates.GetBuffer().data() + Built.HeaderUpdateAt, Built.HeaderUpdateNum);
-					Channel.Header = Frame.Header;
-					Channel.bHeaderSent = true;
+					NoteHeaderSent(Frame.Header, true);
 					continue;
 				}
 				FRepHeader Header = Frame.Header;
@@ -2453,7 +2511,8 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 						Header.Velocity = FVector();
 					}
 				}
-				const bool bSendHeader = bForceHeader || !Channel.bHeaderSent || !(Header == Channel.Header);
+				const FRepHeader* Sent = SentHeader();
+				const bool bSendHeader = bForceHeader || !Sent || !(Header == *Sent);
 
 				Properties.Reset();
 				int32 SubobjectsWritten = 0;
@@ -2477,7 +2536,7 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 					for (int32 i = 0; i < Props.Num(); ++i)
 					{
 						const FLifetimeProperty& Property = Props[i];
-						if (!ShouldSendProperty(Property, bOwner, Channel.bInitial, static_cast<ENetRole>(Header.Role)))
+						if (!ShouldSendProperty(Property, bOwner, Dense.bInitial, static_cast<ENetRole>(Header.Role)))
 						{
 							continue;
 						}
@@ -2521,12 +2580,12 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 				}
 				if (!bUnchanged)
 				{
-					Channel.bSynced = bSynced;
-					Channel.SyncedAt = Impl->ChangeCount;
-					Channel.bSyncedOwner = bOwner;
-					Channel.SyncedRole = Header.Role;
+					Dense.bSynced = bSynced;
+					Dense.SyncedAt = Impl->ChangeCount;
+					Dense.bSyncedOwner = bOwner;
+					Dense.SyncedRole = Header.Role;
 				}
-				Channel.bInitial = false;
+				Dense.bInitial = false;
 				if (!bSendHeader && SubobjectsWritten == 0)
 				{
 					continue;
@@ -2537,8 +2596,7 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 				if (bSendHeader)
 				{
 					Header.Write(Payload);
-					Channel.Header = Header;
-					Channel.bHeaderSent = true;
+					NoteHeaderSent(Header, Header.Role == ROLE_SimulatedProxy);
 				}
 				Payload.WriteVarUInt(static_cast<uint64>(SubobjectsWritten));
 				Payload.WriteBytes(Properties.GetBuffer().data(), Properties.Num());
@@ -2547,8 +2605,9 @@ void UNetDriver::TickFlush(float DeltaSeconds)
 					UE_LOG(LogNetDriver, Warning, "The update of %s exceeds %d bytes and was not sent", *Actor->GetName(), MaxMessageBytes);
 					// Sent again in full once it fits.
 					Channel.Subobjects.Reset();
-					Channel.bHeaderSent = false;
-					Channel.bSynced = false;
+					Dense.bHeaderSent = false;
+					Dense.HeaderVersion = 0;
+					Dense.bSynced = false;
 					continue;
 				}
 				Append(EMessage::Update, Payload);
