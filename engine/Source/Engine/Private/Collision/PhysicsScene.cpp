@@ -769,6 +769,11 @@ bool FPhysicsScene::SetBodyTransform(FPhysicsBodyId Id, const FTransform& WorldT
 		Impl->RefreshBody(*Body, true);
 		return true;
 	}
+	if (!CollisionEnabledHasQuery(Body->Desc.CollisionEnabled))
+	{
+		// Out of the world, no element is seen by anything; joining it places each one anew.
+		return true;
+	}
 	for (auto& E : Body->Elements)
 	{
 		if (!E->Shape)
