@@ -254,9 +254,16 @@ struct FPhysicsScene::FImpl
 		P.Meshes.clear();
 		// Children go on the stack first then second, as the tree's own ray walk pushes them, so the leaves
 		// come out in the order that walk visits them; any sweep's leaves are then a subsequence.
+		// A child is tested before it goes on the stack (both children's bounds are fetched together); the
+		// nodes that pass come off it in the same order as before.
+		const auto Meets = [&Min, &Max](const btDbvtNode* Node) {
+			const btVector3& Lo = Node->volume.Mins();
+			const btVector3& Hi = Node->volume.Maxs();
+			return !(Lo.x() > Max.x() || Lo.y() > Max.y() || Lo.z() > Max.z() || Hi.x() < Min.x() || Hi.y() < Min.y() || Hi.z() < Min.z());
+		};
 		for (const btDbvt& Set : const_cast<btDbvtBroadphase&>(Broadphase).m_sets)
 		{
-			if (!Set.m_root)
+			if (!Set.m_root || !Meets(Set.m_root))
 			{
 				continue;
 			}
@@ -265,16 +272,18 @@ struct FPhysicsScene::FImpl
 			{
 				const btDbvtNode* Node = P.Stack.back();
 				P.Stack.pop_back();
-				const btVector3& Lo = Node->volume.Mins();
-				const btVector3& Hi = Node->volume.Maxs();
-				if (Lo.x() > Max.x() || Lo.y() > Max.y() || Lo.z() > Max.z() || Hi.x() < Min.x() || Hi.y() < Min.y() || Hi.z() < Min.z())
-				{
-					continue;
-				}
 				if (Node->isinternal())
 				{
-					P.Stack.push_back(Node->childs[0]);
-					P.Stack.push_back(Node->childs[1]);
+					const bool bFirst = Meets(Node->childs[0]);
+					const bool bSecond = Meets(Node->childs[1]);
+					if (bFirst)
+					{
+						P.Stack.push_back(Node->childs[0]);
+					}
+					if (bSecond)
+					{
+						P.Stack.push_back(Node->childs[1]);
+					}
 				}
 				else
 				{
