@@ -96,6 +96,18 @@ bool FBodyShape::MakeBasicShape(const FString& MeshName, FBodyShape& Out)
 
 namespace
 {
+struct FRawHit
+{
+	const btCollisionObject* Object = nullptr;
+	double Fraction = 1.0;
+	FVector Point;
+	FVector Normal;
+	int32 Triangle = -1;
+	double Depth = 0.0;
+	bool bStart = false;
+	ECollisionResponse Response = ECR_Block;
+};
+
 bool IsFinite(double V)
 {
 	return std::isfinite(V);
@@ -245,6 +257,8 @@ struct FPhysicsScene::FImpl
 		std::vector<FPinnedMesh> Meshes;
 	};
 	mutable FPinnedRegion Pinned;
+	// The storage single-hit queries collect into, kept so that a query allocates nothing.
+	mutable std::vector<FRawHit> SingleHits;
 
 	void Gather() const
 	{
@@ -1096,18 +1110,6 @@ const FBody* BodyOf(const btCollisionObject* Object)
 	return static_cast<const FBody*>(Object->getUserPointer());
 }
 
-struct FRawHit
-{
-	const btCollisionObject* Object = nullptr;
-	double Fraction = 1.0;
-	FVector Point;
-	FVector Normal;
-	int32 Triangle = -1;
-	double Depth = 0.0;
-	bool bStart = false;
-	ECollisionResponse Response = ECR_Block;
-};
-
 // Keeps the nearest hit of every element; with bClosestBlockOnly, only the nearest block overall.
 struct FHitCollector
 {
@@ -1117,7 +1119,25 @@ struct FHitCollector
 	double ClosestBlock = 1.0;
 	const std::vector<const btCollisionObject*>* Skip = nullptr;
 
-	FHitCollector(const FQueryFilter& InFilter, bool bInClosestBlockOnly) : Filter(InFilter), bClosestBlockOnly(bInClosestBlockOnly) {}
+	// With Storage, the hits are collected in its memory and it gets that memory back afterwards.
+	FHitCollector(const FQueryFilter& InFilter, bool bInClosestBlockOnly, std::vector<FRawHit>* InStorage = nullptr) : Filter(InFilter), bClosestBlockOnly(bInClosestBlockOnly), Storage(InStorage)
+	{
+		if (Storage)
+		{
+			Hits.swap(*Storage);
+			Hits.clear();
+		}
+	}
+	~FHitCollector()
+	{
+		if (Storage)
+		{
+			Hits.swap(*Storage);
+		}
+	}
+	FHitCollector(const FHitCollector&) = delete;
+	FHitCollector& operator=(const FHitCollector&) = delete;
+	std::vector<FRawHit>* Storage;
 
 	bool Accepts(const btBroadphaseProxy* Proxy) const
 	{
@@ -2050,7 +2070,7 @@ bool FPhysicsScene::LineTraceSingleByChannel(FHitResult& OutHit, const FVector& 
 		return false;
 	}
 	const FQueryFilter Filter = FQueryFilter::ByChannel(TraceChannel, Params, ResponseParam, false);
-	FHitCollector Collector(Filter, true);
+	FHitCollector Collector(Filter, true, &Impl->SingleHits);
 	FSceneQuery{*Impl}.Ray(Collector, Start, End);
 	if (Collector.Hits.empty())
 	{
@@ -2081,7 +2101,7 @@ bool FPhysicsScene::LineTraceSingleByObjectType(FHitResult& OutHit, const FVecto
 		return false;
 	}
 	const FQueryFilter Filter = FQueryFilter::ByObjectType(ObjectQueryParams, Params, false);
-	FHitCollector Collector(Filter, true);
+	FHitCollector Collector(Filter, true, &Impl->SingleHits);
 	FSceneQuery{*Impl}.Ray(Collector, Start, End);
 	if (Collector.Hits.empty())
 	{
@@ -2113,7 +2133,7 @@ bool FPhysicsScene::SweepSingleByChannel(FHitResult& OutHit, const FVector& Star
 		return false;
 	}
 	const FQueryFilter Filter = FQueryFilter::ByChannel(TraceChannel, Params, ResponseParam, false);
-	FHitCollector Collector(Filter, true);
+	FHitCollector Collector(Filter, true, &Impl->SingleHits);
 	FSceneQuery{*Impl}.Sweep(Collector, Start, End, Rot, CollisionShape);
 	if (Collector.Hits.empty())
 	{
@@ -2187,7 +2207,7 @@ bool FPhysicsScene::SweepSingleByChannel(FSweepMemo& Memo, FHitResult& OutHit, c
 		if (!bSame)
 		{
 			FSweepTrace Check{&Entry->Met, &Entry->Clear, true, Entry->Stamp};
-			FHitCollector Lister(Filter, true);
+			FHitCollector Lister(Filter, true, &Impl->SingleHits);
 			FSceneQuery{*Impl}.Sweep(Lister, Start, End, Rot, CollisionShape, &Check);
 			bSame = !Check.bDiffers && Check.Next == Entry->Met.size();
 		}
@@ -2218,7 +2238,7 @@ bool FPhysicsScene::SweepSingleByChannel(FSweepMemo& Memo, FHitResult& OutHit, c
 		Entry->Shape = CollisionShape;
 	}
 	OutHit = FHitResult(Start, End);
-	FHitCollector Collector(Filter, true);
+	FHitCollector Collector(Filter, true, &Impl->SingleHits);
 	Entry->Met.clear();
 	Entry->Clear.clear();
 	FSweepTrace Trace{&Entry->Met, &Entry->Clear};
@@ -2254,7 +2274,7 @@ bool FPhysicsScene::SweepSingleByObjectType(FHitResult& OutHit, const FVector& S
 		return false;
 	}
 	const FQueryFilter Filter = FQueryFilter::ByObjectType(ObjectQueryParams, Params, false);
-	FHitCollector Collector(Filter, true);
+	FHitCollector Collector(Filter, true, &Impl->SingleHits);
 	FSceneQuery{*Impl}.Sweep(Collector, Start, End, Rot, CollisionShape);
 	if (Collector.Hits.empty())
 	{
