@@ -164,14 +164,16 @@ struct FMeshSectionData
 	std::unique_ptr<btTriangleIndexVertexArray> Array;
 };
 
+// What a move reads of an element (its shape, whether it is in the world) comes first, on the cache line
+// where the object's transform starts.
 struct FBodyElement
 {
-	btCollisionObject Object;
 	std::unique_ptr<btCollisionShape> Shape;
 	std::unique_ptr<FMeshSectionData> Mesh;
-	FTransform Relative; // instances only
-	int32 Index = INDEX_NONE;
 	bool bInWorld = false;
+	int32 Index = INDEX_NONE;
+	btCollisionObject Object;
+	FTransform Relative; // instances only
 };
 
 struct FBody
