@@ -254,6 +254,8 @@ struct FPhysicsScene::FImpl
 		uint64 Stamp = 0;
 		btVector3 Min;
 		btVector3 Max;
+		// Half the size first asked for.
+		btVector3 Half;
 		std::vector<const btDbvtNode*> Leaves;
 		std::vector<const btDbvtNode*> Stack;
 		std::vector<FPinnedMesh> Meshes;
@@ -440,12 +442,28 @@ struct FPhysicsScene::FImpl
 	}
 
 	// True when the pinned leaves hold every leaf a sweep over [Min, Max] could meet (gathered now if not yet).
+	// A query outside the region moves it there, at its first size: a character pushed out of a crowd asks
+	// again and again round where it went, and one walk then serves them all.
 	bool PinnedCovers(const btVector3& Min, const btVector3& Max) const
 	{
-		const FPinnedRegion& P = Pinned;
-		if (!P.bActive || Min.x() < P.Min.x() || Min.y() < P.Min.y() || Min.z() < P.Min.z() || Max.x() > P.Max.x() || Max.y() > P.Max.y() || Max.z() > P.Max.z())
+		FPinnedRegion& P = Pinned;
+		if (!P.bActive)
 		{
 			return false;
+		}
+		if (Min.x() < P.Min.x() || Min.y() < P.Min.y() || Min.z() < P.Min.z() || Max.x() > P.Max.x() || Max.y() > P.Max.y() || Max.z() > P.Max.z())
+		{
+			const btVector3 Middle = (Min + Max) * btScalar(0.5);
+			btVector3 Half = (Max - Min) * btScalar(0.5);
+			Half.setMax(P.Half);
+			P.Min = Middle - Half;
+			P.Max = Middle + Half;
+			// However the halving rounds, the query lies inside.
+			P.Min.setMin(Min);
+			P.Max.setMax(Max);
+			P.bGathered = false;
+			P.Meshes.clear();
+			++RegionSerial;
 		}
 		if (!P.bGathered)
 		{
@@ -2431,6 +2449,7 @@ void FPhysicsScene::PinQueryRegion(const FBox& Box) const
 	++Impl->RegionSerial;
 	P.Min = ToBt(Box.Min);
 	P.Max = ToBt(Box.Max);
+	P.Half = (P.Max - P.Min) * btScalar(0.5);
 }
 
 void FPhysicsScene::UnpinQueryRegion() const
