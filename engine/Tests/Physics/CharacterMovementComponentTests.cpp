@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
 
 namespace
@@ -240,4 +241,37 @@ TEST_F(CharacterMovementComponent, ABaseDestroyedUnderAStillCharacterIsNoLongerI
 	Floor->GetOwner()->Destroy();
 	Run(0.1);
 	EXPECT_EQ(C->GetMovementBase(), nullptr);
+}
+
+// Components keep the conversions of their last rotation; turning away and back again, or turning a
+// child, must give exactly what a fresh conversion gives.
+TEST_F(CharacterMovementComponent, ChildrenFollowEveryTurnBitForBit)
+{
+	AddBlock(0, 0, 0, FVector(2000, 2000, 50));
+	ACharacter* C = AddCharacter(FVector(0, 0, 150));
+	C->bUseControllerRotationYaw = false;
+	UBoxComponent* Child = NewObject<UBoxComponent>(C);
+	Child->SetupAttachment(C->GetCapsuleComponent());
+	Child->SetCollisionEnabled(ECollisionEnabled::NoCollision);
+	Child->RegisterComponent();
+	struct FCase
+	{
+		double ActorYaw;
+		FRotator ChildRotation;
+	};
+	const FCase Cases[] = {{30.0, FRotator(0, 0, 0)}, {-75.5, FRotator(0, 0, 0)}, {30.0, FRotator(0, 0, 0)}, {30.0, FRotator(10, 20, 5)}, {30.0, FRotator(0, 0, 0)}, {190.0, FRotator(10, 20, 5)}};
+	for (const FCase& Case : Cases)
+	{
+		Child->SetRelativeLocationAndRotation(FVector(45, 0, 50), Case.ChildRotation);
+		C->SetActorRotation(FRotator(0, Case.ActorYaw, 0));
+		Run(Dt);
+		const FTransform& Parent = C->GetCapsuleComponent()->GetComponentTransform();
+		const FQuat ParentQuat = Parent.GetRotation();
+		const FQuat RootQuat = C->GetCapsuleComponent()->GetRelativeRotation().Quaternion();
+		EXPECT_EQ(std::memcmp(&ParentQuat, &RootQuat, sizeof(FQuat)), 0) << Case.ActorYaw;
+		EXPECT_NEAR(FRotator::NormalizeAxis(C->GetActorRotation().Yaw - Case.ActorYaw), 0.0, 1e-6);
+		const FTransform Expected = FTransform(Case.ChildRotation.Quaternion(), FVector(45, 0, 50)) * Parent;
+		const FTransform& Got = Child->GetComponentTransform();
+		EXPECT_EQ(std::memcmp(&Got, &Expected, sizeof(FTransform)), 0) << Case.ActorYaw;
+	}
 }

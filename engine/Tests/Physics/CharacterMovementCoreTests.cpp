@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
 
 namespace
@@ -377,6 +378,37 @@ TEST(CharacterMovement, NonFiniteInputIsRefusedAndChangesNothing)
 	EXPECT_FALSE(SimulateCharacterMovement(Scene, W.Settings, W.State, W.Capsule, FVector(1, 0, 0), Dt, -980.0f));
 	EXPECT_EQ(W.Capsule.Location, Location);
 	EXPECT_EQ(W.State.Velocity, Velocity);
+}
+
+// A tick that overflows is undone: the state and the capsule are as before it (the caller's query
+// parameters too), and the ticks after it move exactly as if it had never been tried.
+TEST(CharacterMovement, ATickThatOverflowsIsUndone)
+{
+	FPhysicsScene Scene;
+	AddGround(Scene);
+	FWalker W(Scene, FVector(0, 0, StandZ));
+	W.Run(FVector(1, 0, 0), 0.5);
+	ASSERT_TRUE(W.OnGround());
+	const FWalker Untried = W;
+	W.Settings.TerminalVelocity = 0.0f;
+	W.State.PendingLaunchVelocity = FVector(0, 0, 1e308);
+	W.State.bPendingLaunch = true;
+	EXPECT_FALSE(SimulateCharacterMovement(Scene, W.Settings, W.State, W.Capsule, FVector(1, 0, 0), Dt, -980.0f));
+	EXPECT_TRUE(W.State.bPendingLaunch);
+	EXPECT_EQ(W.State.MovementMode, MOVE_Walking);
+	EXPECT_TRUE(W.Capsule.Params.bFindInitialOverlaps);
+	EXPECT_EQ(std::memcmp(&W.Capsule.Location, &Untried.Capsule.Location, sizeof(FVector)), 0);
+	EXPECT_EQ(std::memcmp(&W.State.Velocity, &Untried.State.Velocity, sizeof(FVector)), 0);
+
+	W.Settings = Untried.Settings;
+	W.State.bPendingLaunch = false;
+	W.State.PendingLaunchVelocity = FVector();
+	FWalker Fresh = Untried;
+	W.Run(FVector(0.6, 0.8, 0), 0.5);
+	Fresh.Run(FVector(0.6, 0.8, 0), 0.5);
+	EXPECT_EQ(std::memcmp(&W.Capsule.Location, &Fresh.Capsule.Location, sizeof(FVector)), 0);
+	EXPECT_EQ(std::memcmp(&W.State.Velocity, &Fresh.State.Velocity, sizeof(FVector)), 0);
+	EXPECT_EQ(std::memcmp(&W.Capsule.Rotation, &Fresh.Capsule.Rotation, sizeof(FQuat)), 0);
 }
 
 TEST(CharacterMovement, StandingStillItFallsWhenItsFloorGoes)

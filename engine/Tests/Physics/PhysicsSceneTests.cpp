@@ -460,6 +460,14 @@ TEST(PhysicsScene, MovedBodiesAreFoundWhereTheyAreNow)
 	EXPECT_TRUE(Scene.SetBodyTransform(Id, At(FVector(5000, 0, 96))));
 	EXPECT_FALSE(Scene.OverlapMultiByObjectType(Out, FVector(0, 0, 96), FQuat::Identity, Pawns, FCollisionShape::MakeSphere(10)));
 	EXPECT_TRUE(Scene.OverlapMultiByObjectType(Out, FVector(5000, 0, 96), FQuat::Identity, Pawns, FCollisionShape::MakeSphere(10)));
+	// Moved while switched off (a character's meshes follow it that way), it is where it went once on.
+	EXPECT_TRUE(Scene.SetBodyCollisionEnabled(Id, ECollisionEnabled::NoCollision));
+	EXPECT_TRUE(Scene.SetBodyTransform(Id, At(FVector(-3000, 0, 96))));
+	EXPECT_FALSE(Scene.OverlapAnyTestByObjectType(FVector(-3000, 0, 96), FQuat::Identity, Pawns, FCollisionShape::MakeSphere(10)));
+	EXPECT_TRUE(Scene.SetBodyCollisionEnabled(Id, ECollisionEnabled::QueryOnly));
+	EXPECT_TRUE(Scene.OverlapAnyTestByObjectType(FVector(-3000, 0, 96), FQuat::Identity, Pawns, FCollisionShape::MakeSphere(10)));
+	EXPECT_FALSE(Scene.OverlapAnyTestByObjectType(FVector(5000, 0, 96), FQuat::Identity, Pawns, FCollisionShape::MakeSphere(10)));
+	EXPECT_TRUE(Scene.SetBodyTransform(Id, At(FVector(5000, 0, 96))));
 	// Scaling the body rebuilds its shape: a capsule takes the smaller horizontal scale.
 	EXPECT_TRUE(Scene.SetBodyTransform(Id, At(FVector(5000, 0, 96), 0.0, FVector(3, 2, 1))));
 	EXPECT_TRUE(Scene.OverlapAnyTestByObjectType(FVector(5000 + 84 + 8, 0, 96), FQuat::Identity, Pawns, FCollisionShape::MakeSphere(10)));

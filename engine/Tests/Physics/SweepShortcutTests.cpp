@@ -455,3 +455,45 @@ TEST(SweepShortcuts, KeptGroundWalksFollowTheGround)
 		}
 	}
 }
+
+// One region pinned, then queries that wander far from it and back (a character shoved out of a crowd):
+// each moves the region round itself, and sweeps, overlaps and push-outs find what the full walk finds.
+TEST(SweepShortcuts, QueriesLeavingAPinnedRegionFindWhatTheFullWalkFinds)
+{
+	FCrowdScene Scenes[2] = {FCrowdScene(true, 24), FCrowdScene(false, 24)};
+	const FCollisionShape Cast = FCollisionShape::MakeCapsule(42.0, 96.0);
+	FCollisionQueryParams Params;
+	Params.bFindInitialOverlaps = false;
+	FRandomStream Random(11);
+	const FPhysicsScene::FPinnedRegion Region(Scenes[0].Scene, FBox(FVector(-60.0, -60.0, 0.0), FVector(60.0, 60.0, 320.0)));
+	FVector At(0.0, 0.0, 150.0);
+	int32 Hits = 0;
+	int32 Pushed = 0;
+	for (int32 i = 0; i < 400; ++i)
+	{
+		// Mostly small steps, now and then a jump across the crowd or back to the middle.
+		const int32 Kind = i % 9;
+		At = Kind == 0 ? FVector(0.0, 0.0, 150.0) : Kind == 4 ? FVector(Random.FRandRange(-900.0, 900.0), Random.FRandRange(-900.0, 900.0), 150.0) : At + FVector(Random.FRandRange(-60.0, 60.0), Random.FRandRange(-60.0, 60.0), Random.FRandRange(-5.0, 5.0));
+		const FVector End = At + FVector(Random.FRandRange(-40.0, 40.0), Random.FRandRange(-40.0, 40.0), Random.FRandRange(-60.0, 10.0));
+		FHitResult Hit[2];
+		FVector Push[2];
+		bool bPushed[2];
+		TArray<FOverlapResult> Overlaps[2];
+		for (int32 s = 0; s < 2; ++s)
+		{
+			Scenes[s].Scene.SweepSingleByChannel(Hit[s], At, End, FQuat::Identity, ECC_Pawn, Cast, Params);
+			bPushed[s] = Scenes[s].Scene.ComputePenetrationAdjustment(Push[s], At, FQuat::Identity, ECC_Pawn, Cast, Params);
+			Scenes[s].Scene.OverlapMultiByChannel(Overlaps[s], End, FQuat::Identity, ECC_Pawn, Cast, Params);
+		}
+		ASSERT_TRUE(SameHit(Hit[0], Hit[1])) << "query " << i;
+		ASSERT_EQ(bPushed[0], bPushed[1]) << "query " << i;
+		ASSERT_TRUE(SameBits(Push[0], Push[1])) << "query " << i;
+		ASSERT_EQ(Overlaps[0].Num(), Overlaps[1].Num()) << "query " << i;
+		Hits += Hit[0].bBlockingHit ? 1 : 0;
+		Pushed += bPushed[0] ? 1 : 0;
+	}
+	// Both outcomes were met.
+	EXPECT_GT(Hits, 20);
+	EXPECT_LT(Hits, 380);
+	EXPECT_GT(Pushed, 5);
+}

@@ -36,14 +36,13 @@ struct FMover
 	const FCharacterMovementSettings& S;
 	FCharacterMovementState& State;
 	FCharacterCapsule& C;
-	FCollisionQueryParams Params;
+	// The capsule's own, with initial overlaps off for the tick (see FInitialOverlapsOff).
+	const FCollisionQueryParams& Params;
 	FCollisionShape Shape;
 
 	FMover(const FPhysicsScene& InScene, const FCharacterMovementSettings& InSettings, FCharacterMovementState& InState, FCharacterCapsule& InCapsule)
 		: Scene(InScene), S(InSettings), State(InState), C(InCapsule), Params(InCapsule.Params)
 	{
-		// Anything the capsule already overlaps shows as a hit at Time 0 and is pushed out of.
-		Params.bFindInitialOverlaps = false;
 		Shape = FCollisionShape::MakeCapsule(C.Radius, C.HalfHeight);
 	}
 
@@ -609,6 +608,52 @@ struct FMover
 	// (pressed into a crowd), whose sweeps come again the same.
 	bool bRemember = false;
 };
+
+// Anything the capsule already overlaps shows as a hit at Time 0 and is pushed out of. The capsule's
+// parameters are switched for the tick rather than copied (a copy allocates every tick); the caller's
+// setting comes back at the end.
+struct FInitialOverlapsOff
+{
+	FCollisionQueryParams& Params;
+	const bool bWas;
+	explicit FInitialOverlapsOff(FCollisionQueryParams& InParams) : Params(InParams), bWas(InParams.bFindInitialOverlaps) { Params.bFindInitialOverlaps = false; }
+	~FInitialOverlapsOff() { Params.bFindInitialOverlaps = bWas; }
+};
+
+// What a tick changes of the state and the capsule, to be put back when it goes wrong. The memos are not
+// kept: they are forgotten instead, which costs a search later and changes no answer.
+struct FBeforeTick
+{
+	FVector Velocity;
+	EMovementMode MovementMode;
+	FVector PendingLaunchVelocity;
+	bool bPendingLaunch;
+	FVector Acceleration;
+	FFindFloorResult CurrentFloor;
+	bool bFloorLastReused;
+	FVector Location;
+	FQuat Rotation;
+
+	FBeforeTick(const FCharacterMovementState& State, const FCharacterCapsule& Capsule)
+		: Velocity(State.Velocity), MovementMode(State.MovementMode), PendingLaunchVelocity(State.PendingLaunchVelocity), bPendingLaunch(State.bPendingLaunch), Acceleration(State.Acceleration), CurrentFloor(State.CurrentFloor), bFloorLastReused(State.FloorMemo.bLastReused), Location(Capsule.Location), Rotation(Capsule.Rotation)
+	{
+	}
+
+	void Restore(FCharacterMovementState& State, FCharacterCapsule& Capsule) const
+	{
+		State.Velocity = Velocity;
+		State.MovementMode = MovementMode;
+		State.PendingLaunchVelocity = PendingLaunchVelocity;
+		State.bPendingLaunch = bPendingLaunch;
+		State.Acceleration = Acceleration;
+		State.CurrentFloor = CurrentFloor;
+		State.FloorMemo.bValid = false;
+		State.FloorMemo.bLastReused = bFloorLastReused;
+		State.SweepMemo.Forget();
+		Capsule.Location = Location;
+		Capsule.Rotation = Rotation;
+	}
+};
 } // namespace
 
 bool SimulateCharacterMovement(const FPhysicsScene& Scene, const FCharacterMovementSettings& Settings, FCharacterMovementState& State, FCharacterCapsule& Capsule, const FVector& InputVector, float DeltaTime, float GravityZ)
@@ -622,8 +667,8 @@ bool SimulateCharacterMovement(const FPhysicsScene& Scene, const FCharacterMovem
 		return true;
 	}
 
-	const FCharacterMovementState StateBefore = State;
-	const FCharacterCapsule CapsuleBefore = Capsule;
+	const FBeforeTick Before(State, Capsule);
+	const FInitialOverlapsOff OverlapsOff(Capsule.Params);
 	FMover Mover(Scene, Settings, State, Capsule);
 	Mover.GravityZ = GravityZ;
 	Mover.bRemember = State.Velocity.SizeSquared() < 0.25 * static_cast<double>(Settings.MaxWalkSpeed) * static_cast<double>(Settings.MaxWalkSpeed);
@@ -682,8 +727,7 @@ bool SimulateCharacterMovement(const FPhysicsScene& Scene, const FCharacterMovem
 	// Never hand a broken state back to the world.
 	if (!IsFiniteVector(Capsule.Location) || !IsFiniteVector(State.Velocity) || Capsule.Rotation.ContainsNaN())
 	{
-		State = StateBefore;
-		Capsule = CapsuleBefore;
+		Before.Restore(State, Capsule);
 		return false;
 	}
 	return true;

@@ -96,6 +96,18 @@ bool FBodyShape::MakeBasicShape(const FString& MeshName, FBodyShape& Out)
 
 namespace
 {
+struct FRawHit
+{
+	const btCollisionObject* Object = nullptr;
+	double Fraction = 1.0;
+	FVector Point;
+	FVector Normal;
+	int32 Triangle = -1;
+	double Depth = 0.0;
+	bool bStart = false;
+	ECollisionResponse Response = ECR_Block;
+};
+
 bool IsFinite(double V)
 {
 	return std::isfinite(V);
@@ -152,14 +164,16 @@ struct FMeshSectionData
 	std::unique_ptr<btTriangleIndexVertexArray> Array;
 };
 
+// What a move reads of an element (its shape, whether it is in the world) comes first, on the cache line
+// where the object's transform starts.
 struct FBodyElement
 {
-	btCollisionObject Object;
 	std::unique_ptr<btCollisionShape> Shape;
 	std::unique_ptr<FMeshSectionData> Mesh;
-	FTransform Relative; // instances only
-	int32 Index = INDEX_NONE;
 	bool bInWorld = false;
+	int32 Index = INDEX_NONE;
+	btCollisionObject Object;
+	FTransform Relative; // instances only
 };
 
 struct FBody
@@ -240,11 +254,15 @@ struct FPhysicsScene::FImpl
 		uint64 Stamp = 0;
 		btVector3 Min;
 		btVector3 Max;
+		// Half the size first asked for.
+		btVector3 Half;
 		std::vector<const btDbvtNode*> Leaves;
 		std::vector<const btDbvtNode*> Stack;
 		std::vector<FPinnedMesh> Meshes;
 	};
 	mutable FPinnedRegion Pinned;
+	// The storage single-hit queries collect into, kept so that a query allocates nothing.
+	mutable std::vector<FRawHit> SingleHits;
 
 	void Gather() const
 	{
@@ -254,9 +272,16 @@ struct FPhysicsScene::FImpl
 		P.Meshes.clear();
 		// Children go on the stack first then second, as the tree's own ray walk pushes them, so the leaves
 		// come out in the order that walk visits them; any sweep's leaves are then a subsequence.
+		// A child is tested before it goes on the stack (both children's bounds are fetched together); the
+		// nodes that pass come off it in the same order as before.
+		const auto Meets = [&Min, &Max](const btDbvtNode* Node) {
+			const btVector3& Lo = Node->volume.Mins();
+			const btVector3& Hi = Node->volume.Maxs();
+			return !(Lo.x() > Max.x() || Lo.y() > Max.y() || Lo.z() > Max.z() || Hi.x() < Min.x() || Hi.y() < Min.y() || Hi.z() < Min.z());
+		};
 		for (const btDbvt& Set : const_cast<btDbvtBroadphase&>(Broadphase).m_sets)
 		{
-			if (!Set.m_root)
+			if (!Set.m_root || !Meets(Set.m_root))
 			{
 				continue;
 			}
@@ -265,16 +290,18 @@ struct FPhysicsScene::FImpl
 			{
 				const btDbvtNode* Node = P.Stack.back();
 				P.Stack.pop_back();
-				const btVector3& Lo = Node->volume.Mins();
-				const btVector3& Hi = Node->volume.Maxs();
-				if (Lo.x() > Max.x() || Lo.y() > Max.y() || Lo.z() > Max.z() || Hi.x() < Min.x() || Hi.y() < Min.y() || Hi.z() < Min.z())
-				{
-					continue;
-				}
 				if (Node->isinternal())
 				{
-					P.Stack.push_back(Node->childs[0]);
-					P.Stack.push_back(Node->childs[1]);
+					const bool bFirst = Meets(Node->childs[0]);
+					const bool bSecond = Meets(Node->childs[1]);
+					if (bFirst)
+					{
+						P.Stack.push_back(Node->childs[0]);
+					}
+					if (bSecond)
+					{
+						P.Stack.push_back(Node->childs[1]);
+					}
 				}
 				else
 				{
@@ -415,12 +442,28 @@ struct FPhysicsScene::FImpl
 	}
 
 	// True when the pinned leaves hold every leaf a sweep over [Min, Max] could meet (gathered now if not yet).
+	// A query outside the region moves it there, at its first size: a character pushed out of a crowd asks
+	// again and again round where it went, and one walk then serves them all.
 	bool PinnedCovers(const btVector3& Min, const btVector3& Max) const
 	{
-		const FPinnedRegion& P = Pinned;
-		if (!P.bActive || Min.x() < P.Min.x() || Min.y() < P.Min.y() || Min.z() < P.Min.z() || Max.x() > P.Max.x() || Max.y() > P.Max.y() || Max.z() > P.Max.z())
+		FPinnedRegion& P = Pinned;
+		if (!P.bActive)
 		{
 			return false;
+		}
+		if (Min.x() < P.Min.x() || Min.y() < P.Min.y() || Min.z() < P.Min.z() || Max.x() > P.Max.x() || Max.y() > P.Max.y() || Max.z() > P.Max.z())
+		{
+			const btVector3 Middle = (Min + Max) * btScalar(0.5);
+			btVector3 Half = (Max - Min) * btScalar(0.5);
+			Half.setMax(P.Half);
+			P.Min = Middle - Half;
+			P.Max = Middle + Half;
+			// However the halving rounds, the query lies inside.
+			P.Min.setMin(Min);
+			P.Max.setMax(Max);
+			P.bGathered = false;
+			P.Meshes.clear();
+			++RegionSerial;
 		}
 		if (!P.bGathered)
 		{
@@ -769,6 +812,11 @@ bool FPhysicsScene::SetBodyTransform(FPhysicsBodyId Id, const FTransform& WorldT
 		Impl->RefreshBody(*Body, true);
 		return true;
 	}
+	if (!CollisionEnabledHasQuery(Body->Desc.CollisionEnabled))
+	{
+		// Out of the world, no element is seen by anything; joining it places each one anew.
+		return true;
+	}
 	for (auto& E : Body->Elements)
 	{
 		if (!E->Shape)
@@ -1082,18 +1130,6 @@ const FBody* BodyOf(const btCollisionObject* Object)
 	return static_cast<const FBody*>(Object->getUserPointer());
 }
 
-struct FRawHit
-{
-	const btCollisionObject* Object = nullptr;
-	double Fraction = 1.0;
-	FVector Point;
-	FVector Normal;
-	int32 Triangle = -1;
-	double Depth = 0.0;
-	bool bStart = false;
-	ECollisionResponse Response = ECR_Block;
-};
-
 // Keeps the nearest hit of every element; with bClosestBlockOnly, only the nearest block overall.
 struct FHitCollector
 {
@@ -1103,7 +1139,25 @@ struct FHitCollector
 	double ClosestBlock = 1.0;
 	const std::vector<const btCollisionObject*>* Skip = nullptr;
 
-	FHitCollector(const FQueryFilter& InFilter, bool bInClosestBlockOnly) : Filter(InFilter), bClosestBlockOnly(bInClosestBlockOnly) {}
+	// With Storage, the hits are collected in its memory and it gets that memory back afterwards.
+	FHitCollector(const FQueryFilter& InFilter, bool bInClosestBlockOnly, std::vector<FRawHit>* InStorage = nullptr) : Filter(InFilter), bClosestBlockOnly(bInClosestBlockOnly), Storage(InStorage)
+	{
+		if (Storage)
+		{
+			Hits.swap(*Storage);
+			Hits.clear();
+		}
+	}
+	~FHitCollector()
+	{
+		if (Storage)
+		{
+			Hits.swap(*Storage);
+		}
+	}
+	FHitCollector(const FHitCollector&) = delete;
+	FHitCollector& operator=(const FHitCollector&) = delete;
+	std::vector<FRawHit>* Storage;
 
 	bool Accepts(const btBroadphaseProxy* Proxy) const
 	{
@@ -2036,7 +2090,7 @@ bool FPhysicsScene::LineTraceSingleByChannel(FHitResult& OutHit, const FVector& 
 		return false;
 	}
 	const FQueryFilter Filter = FQueryFilter::ByChannel(TraceChannel, Params, ResponseParam, false);
-	FHitCollector Collector(Filter, true);
+	FHitCollector Collector(Filter, true, &Impl->SingleHits);
 	FSceneQuery{*Impl}.Ray(Collector, Start, End);
 	if (Collector.Hits.empty())
 	{
@@ -2067,7 +2121,7 @@ bool FPhysicsScene::LineTraceSingleByObjectType(FHitResult& OutHit, const FVecto
 		return false;
 	}
 	const FQueryFilter Filter = FQueryFilter::ByObjectType(ObjectQueryParams, Params, false);
-	FHitCollector Collector(Filter, true);
+	FHitCollector Collector(Filter, true, &Impl->SingleHits);
 	FSceneQuery{*Impl}.Ray(Collector, Start, End);
 	if (Collector.Hits.empty())
 	{
@@ -2099,7 +2153,7 @@ bool FPhysicsScene::SweepSingleByChannel(FHitResult& OutHit, const FVector& Star
 		return false;
 	}
 	const FQueryFilter Filter = FQueryFilter::ByChannel(TraceChannel, Params, ResponseParam, false);
-	FHitCollector Collector(Filter, true);
+	FHitCollector Collector(Filter, true, &Impl->SingleHits);
 	FSceneQuery{*Impl}.Sweep(Collector, Start, End, Rot, CollisionShape);
 	if (Collector.Hits.empty())
 	{
@@ -2173,7 +2227,7 @@ bool FPhysicsScene::SweepSingleByChannel(FSweepMemo& Memo, FHitResult& OutHit, c
 		if (!bSame)
 		{
 			FSweepTrace Check{&Entry->Met, &Entry->Clear, true, Entry->Stamp};
-			FHitCollector Lister(Filter, true);
+			FHitCollector Lister(Filter, true, &Impl->SingleHits);
 			FSceneQuery{*Impl}.Sweep(Lister, Start, End, Rot, CollisionShape, &Check);
 			bSame = !Check.bDiffers && Check.Next == Entry->Met.size();
 		}
@@ -2204,7 +2258,7 @@ bool FPhysicsScene::SweepSingleByChannel(FSweepMemo& Memo, FHitResult& OutHit, c
 		Entry->Shape = CollisionShape;
 	}
 	OutHit = FHitResult(Start, End);
-	FHitCollector Collector(Filter, true);
+	FHitCollector Collector(Filter, true, &Impl->SingleHits);
 	Entry->Met.clear();
 	Entry->Clear.clear();
 	FSweepTrace Trace{&Entry->Met, &Entry->Clear};
@@ -2240,7 +2294,7 @@ bool FPhysicsScene::SweepSingleByObjectType(FHitResult& OutHit, const FVector& S
 		return false;
 	}
 	const FQueryFilter Filter = FQueryFilter::ByObjectType(ObjectQueryParams, Params, false);
-	FHitCollector Collector(Filter, true);
+	FHitCollector Collector(Filter, true, &Impl->SingleHits);
 	FSceneQuery{*Impl}.Sweep(Collector, Start, End, Rot, CollisionShape);
 	if (Collector.Hits.empty())
 	{
@@ -2395,6 +2449,7 @@ void FPhysicsScene::PinQueryRegion(const FBox& Box) const
 	++Impl->RegionSerial;
 	P.Min = ToBt(Box.Min);
 	P.Max = ToBt(Box.Max);
+	P.Half = (P.Max - P.Min) * btScalar(0.5);
 }
 
 void FPhysicsScene::UnpinQueryRegion() const

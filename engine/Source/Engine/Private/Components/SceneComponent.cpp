@@ -3,6 +3,8 @@
 #include "Collision/CollisionTypes.h"
 #include "GameFramework/Actor.h"
 
+#include <cstring>
+
 DEFINE_LOG_CATEGORY_STATIC(LogSceneComponent, Log, All);
 
 namespace
@@ -139,7 +141,29 @@ bool USceneComponent::IsAttachedTo(const USceneComponent* Other) const
 
 FTransform USceneComponent::GetRelativeTransform() const
 {
-	return FTransform(RelativeRotation.Quaternion(), RelativeLocation, RelativeScale3D);
+	return FTransform(RelativeQuat(), RelativeLocation, RelativeScale3D);
+}
+
+const FQuat& USceneComponent::RelativeQuat() const
+{
+	if (!bQuatMemo || std::memcmp(&QuatMemoKey, &RelativeRotation, sizeof(FRotator)) != 0)
+	{
+		QuatMemoKey = RelativeRotation;
+		QuatMemo = RelativeRotation.Quaternion();
+		bQuatMemo = true;
+	}
+	return QuatMemo;
+}
+
+FRotator USceneComponent::RotatorOf(const FQuat& Rotation)
+{
+	if (!bRotatorMemo || std::memcmp(&RotatorMemoKey, &Rotation, sizeof(FQuat)) != 0)
+	{
+		RotatorMemoKey = Rotation;
+		RotatorMemo = Rotation.Rotator();
+		bRotatorMemo = true;
+	}
+	return RotatorMemo;
 }
 
 FTransform USceneComponent::GetParentTransform() const
@@ -164,7 +188,7 @@ void USceneComponent::UpdateComponentToWorld(ETeleportType Teleport)
 		}
 		if (bAbsoluteRotation)
 		{
-			World.SetRotation(RelativeRotation.Quaternion());
+			World.SetRotation(RelativeQuat());
 		}
 		if (bAbsoluteScale)
 		{
@@ -333,7 +357,7 @@ void USceneComponent::SetWorldLocationAndRotation(const FVector& NewLocation, co
 		}
 	}
 	RelativeLocation = Location;
-	RelativeRotation = Rotation.Rotator();
+	RelativeRotation = RotatorOf(Rotation);
 	UpdateComponentToWorld(Teleport);
 }
 

@@ -116,26 +116,28 @@ void UCharacterMovementComponent::StopMovementImmediately()
 	State.PendingLaunchVelocity = FVector::ZeroVector;
 }
 
-bool UCharacterMovementComponent::BuildCapsule(FCharacterCapsule& Out) const
+bool UCharacterMovementComponent::BuildCapsule(FCharacterCapsule& Out)
 {
 	if (!UpdatedComponent)
 	{
 		return false;
 	}
+	static const FCharacterCapsule Defaults;
 	Out.Location = UpdatedComponent->GetComponentLocation();
 	Out.Rotation = UpdatedComponent->GetComponentQuat();
-	if (Capsule)
-	{
-		Out.Radius = Capsule->GetScaledCapsuleRadius();
-		Out.HalfHeight = Capsule->GetScaledCapsuleHalfHeight();
-	}
-	if (UpdatedPrimitive)
-	{
-		Out.Channel = UpdatedPrimitive->GetCollisionObjectType();
-		Out.Responses = FCollisionResponseParams(UpdatedPrimitive->GetCollisionResponseToChannels());
-	}
+	Out.Radius = Capsule ? Capsule->GetScaledCapsuleRadius() : Defaults.Radius;
+	Out.HalfHeight = Capsule ? Capsule->GetScaledCapsuleHalfHeight() : Defaults.HalfHeight;
+	Out.Channel = UpdatedPrimitive ? UpdatedPrimitive->GetCollisionObjectType() : Defaults.Channel;
+	Out.Responses = UpdatedPrimitive ? FCollisionResponseParams(UpdatedPrimitive->GetCollisionResponseToChannels()) : Defaults.Responses;
+	// Kept from tick to tick while the owner stays the same (building them anew allocates).
 	static const FName MovementTag("CharacterMovement");
-	Out.Params = FCollisionQueryParams(MovementTag, false, GetOwner());
+	const AActor* Owner = GetOwner();
+	if (!bCapsuleParamsBuilt || CapsuleParamsOwner != Owner)
+	{
+		Out.Params = FCollisionQueryParams(MovementTag, false, Owner);
+		CapsuleParamsOwner = Owner;
+		bCapsuleParamsBuilt = true;
+	}
 	return true;
 }
 
@@ -172,7 +174,7 @@ void UCharacterMovementComponent::PerformMovement(float DeltaTime, const FVector
 {
 	UWorld* World = GetWorld();
 	FPhysicsScene* Scene = World ? World->GetPhysicsScene() : nullptr;
-	FCharacterCapsule Body;
+	FCharacterCapsule& Body = MovingCapsule;
 	if (!Scene || !BuildCapsule(Body))
 	{
 		return;

@@ -193,8 +193,8 @@ public:
 	// walks the whole trees and tests every candidate (tests compare the two).
 	void SetQueryShortcuts(bool bOn);
 
-	// Pins Box for the sweeps that follow until Unpin; a sweep reaching outside it, or made after any
-	// change to the scene, walks the tree as ever.
+	// Pins Box for the sweeps that follow until Unpin; a sweep reaching outside it moves the region round
+	// itself (at Box's size), and one made after any change to the scene walks the tree as ever.
 	void PinQueryRegion(const FBox& Box) const;
 	void UnpinQueryRegion() const;
 	struct FPinnedRegion

@@ -110,8 +110,18 @@ private:
 	bool SetRelativeInternal(const FVector& Location, const FQuat& Rotation, const FVector& Scale, ETeleportType Teleport);
 	FTransform GetParentTransform() const;
 	void RemoveFromParent();
+	// RelativeRotation as a quaternion, and a world rotation as the rotator kept for it: most components
+	// keep their rotation from one update to the next, and the same bits give the same answer.
+	const FQuat& RelativeQuat() const;
+	FRotator RotatorOf(const FQuat& Rotation);
 
 	USceneComponent* AttachParent = nullptr;
 	FName AttachSocketName;
 	TArray<USceneComponent*> AttachChildren;
+	mutable FRotator QuatMemoKey;
+	mutable FQuat QuatMemo;
+	mutable bool bQuatMemo = false;
+	FQuat RotatorMemoKey;
+	FRotator RotatorMemo;
+	bool bRotatorMemo = false;
 };

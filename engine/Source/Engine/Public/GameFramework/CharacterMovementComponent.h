@@ -57,7 +57,8 @@ protected:
 	void OnRegister() override;
 
 private:
-	bool BuildCapsule(FCharacterCapsule& Out) const;
+	// Fills the capsule each tick; its query parameters are made again only when the owner changed.
+	bool BuildCapsule(FCharacterCapsule& Out);
 	void OnMovementModeChanged(EMovementMode PreviousMovementMode);
 	void UpdateBase();
 
@@ -66,4 +67,7 @@ private:
 	FCharacterMovementState State;
 	TWeakObjectPtr<UPrimitiveComponent> LastBase;
 	bool bWarnedNonFinite = false;
+	FCharacterCapsule MovingCapsule;
+	const AActor* CapsuleParamsOwner = nullptr;
+	bool bCapsuleParamsBuilt = false;
 };
