@@ -35,6 +35,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -96,10 +97,38 @@ bool GClientsInProcess = false;
 int32 GSeed = 1;
 const char* const ClientsFlag = "--host_bench_clients=";
 const char* const SeedFlag = "--seed=";
+const char* const SavedFlag = "--host_bench_saved=";
 
-FString CommandLineFor(int32 Port)
+// The heroes' saves (level, gear, gold) would carry one run's fight into the next and change the scene, so
+// every run's copies save into a folder of their own that starts empty.
+class FSavedFolder
 {
-	return FString::Printf("-server -nullrhi -nosound -port=%d", Port);
+public:
+	FSavedFolder()
+	{
+		std::string Template = (std::filesystem::temp_directory_path() / "bm-host-bench-XXXXXX").string();
+		if (::mkdtemp(Template.data()))
+		{
+			Path = Template;
+		}
+	}
+	~FSavedFolder()
+	{
+		std::error_code Ec;
+		if (!Path.empty())
+		{
+			std::filesystem::remove_all(Path, Ec);
+		}
+	}
+	const std::string& Get() const { return Path; }
+
+private:
+	std::string Path;
+};
+
+FString CommandLineFor(int32 Port, const std::string& SavedDir)
+{
+	return FString::Printf("-server -nullrhi -nosound -port=%d -SavedDir=%s", Port, SavedDir.c_str());
 }
 
 // The copies joining the host, in whichever process they run.
@@ -128,11 +157,11 @@ struct FJoinedCopies
 };
 
 // The second process: one byte from the host ticks every copy once and is answered with one byte.
-int RunClients(int32 Port)
+int RunClients(int32 Port, const std::string& SavedDir)
 {
 	constexpr int Link = 3;
 	::prctl(PR_SET_PDEATHSIG, SIGKILL);
-	FCommandLine::Set(*CommandLineFor(Port));
+	FCommandLine::Set(*CommandLineFor(Port, SavedDir));
 	FJoinedCopies Copies(Port);
 	char Byte = 0;
 	while (::read(Link, &Byte, 1) == 1)
@@ -151,7 +180,7 @@ int RunClients(int32 Port)
 class FClients
 {
 public:
-	explicit FClients(int32 Port)
+	FClients(int32 Port, const std::string& SavedDir)
 	{
 		if (GClientsInProcess)
 		{
@@ -164,7 +193,8 @@ public:
 			return;
 		}
 		const std::string Flag = ClientsFlag + std::to_string(Port);
-		char* Argv[] = {const_cast<char*>("bench_host"), const_cast<char*>(Flag.c_str()), nullptr};
+		const std::string Saved = SavedFlag + SavedDir;
+		char* Argv[] = {const_cast<char*>("bench_host"), const_cast<char*>(Flag.c_str()), const_cast<char*>(Saved.c_str()), nullptr};
 		std::fflush(stdout);
 		Child = ::fork();
 		if (Child == 0)
@@ -222,7 +252,13 @@ void HostTick(benchmark::State& State)
 	const int32 Port = 27000 + static_cast<int32>(State.range(0));
 	// The bench's own stream, so that nothing else drawing numbers changes the crowd.
 	FRandomStream Random(GSeed);
-	FCommandLine::Set(*CommandLineFor(Port));
+	const FSavedFolder Saved;
+	if (Saved.Get().empty())
+	{
+		State.SkipWithError("no folder for the copies' saves");
+		return;
+	}
+	FCommandLine::Set(*CommandLineFor(Port, Saved.Get()));
 	std::unique_ptr<UGameInstance> Host = MakeCopy(true);
 	FString Error;
 	if (!Host->LoadDefaultMap(Error) || !Host->GetNetDriver())
@@ -230,7 +266,7 @@ void HostTick(benchmark::State& State)
 		State.SkipWithError("the host didn't start");
 		return;
 	}
-	auto Clients = std::make_unique<FClients>(Port);
+	auto Clients = std::make_unique<FClients>(Port, Saved.Get());
 	if (!Clients->Started())
 	{
 		State.SkipWithError("the copies didn't start");
@@ -390,7 +426,8 @@ int main(int ArgC, char** ArgV)
 	{
 		if (std::strncmp(ArgV[i], ClientsFlag, std::strlen(ClientsFlag)) == 0)
 		{
-			return RunClients(std::atoi(ArgV[i] + std::strlen(ClientsFlag)));
+			const bool bSaved = i + 1 < ArgC && std::strncmp(ArgV[i + 1], SavedFlag, std::strlen(SavedFlag)) == 0;
+			return bSaved ? RunClients(std::atoi(ArgV[i] + std::strlen(ClientsFlag)), ArgV[i + 1] + std::strlen(SavedFlag)) : 1;
 		}
 		const bool bSeed = std::strncmp(ArgV[i], SeedFlag, std::strlen(SeedFlag)) == 0;
 		if (bSeed || std::strcmp(ArgV[i], "--clients_in_process") == 0)
