@@ -58,6 +58,31 @@ FPhysicsBodyId AddGround(FPhysicsScene& Scene)
 	return GroundId;
 }
 
+// A character's capsule body standing at Location, owned by Owner.
+FPhysicsBodyId AddPawnBody(FPhysicsScene& Scene, const FVector& Location, char& Owner)
+{
+	FBodyDesc Body;
+	Body.Shape = FBodyShape::MakeCapsule(42, 96);
+	Body.Transform = FTransform(Location);
+	Body.ObjectType = ECC_Pawn;
+	Body.Owner = reinterpret_cast<AActor*>(&Owner);
+	return Scene.CreateBody(Body);
+}
+
+// A character about to fall onto the ground from Location: its capsule, its body and its state.
+void AddFallingWalker(FPhysicsScene& Scene, const FVector& Location, char& Owner, std::vector<FCharacterCapsule>& Capsules, std::vector<FPhysicsBodyId>& Bodies, std::vector<FCharacterMovementState>& States)
+{
+	FCharacterCapsule Capsule;
+	Capsule.Location = Location;
+	Capsule.Params.AddIgnoredActor(reinterpret_cast<AActor*>(&Owner));
+	Capsule.Responses.CollisionResponse.SetResponse(ECC_WorldStatic, ECR_Ignore);
+	Bodies.push_back(AddPawnBody(Scene, Location, Owner));
+	Capsules.push_back(Capsule);
+	FCharacterMovementState State;
+	State.MovementMode = MOVE_Falling;
+	States.push_back(State);
+}
+
 const WalkingCrowd::FArea RegionArea{0.0, 30000.0, -8000.0, 8000.0, 500.0};
 
 FVector StartSpot(int32 k, int32 Count)
@@ -85,20 +110,7 @@ struct FCrowd
 		Owners.resize(static_cast<size_t>(Count));
 		for (int32 k = 0; k < Count; ++k)
 		{
-			FCharacterCapsule Capsule;
-			Capsule.Location = StartSpot(k, Count);
-			Capsule.Params.AddIgnoredActor(reinterpret_cast<AActor*>(&Owners[static_cast<size_t>(k)]));
-			Capsule.Responses.CollisionResponse.SetResponse(ECC_WorldStatic, ECR_Ignore);
-			FBodyDesc Body;
-			Body.Shape = FBodyShape::MakeCapsule(42, 96);
-			Body.Transform = FTransform(Capsule.Location);
-			Body.ObjectType = ECC_Pawn;
-			Body.Owner = reinterpret_cast<AActor*>(&Owners[static_cast<size_t>(k)]);
-			Bodies.push_back(Scene.CreateBody(Body));
-			Capsules.push_back(Capsule);
-			FCharacterMovementState State;
-			State.MovementMode = MOVE_Falling;
-			States.push_back(State);
+			AddFallingWalker(Scene, StartSpot(k, Count), Owners[static_cast<size_t>(k)], Capsules, Bodies, States);
 			Headings.push_back(k * 137.5);
 		}
 		// Let everyone land before timing.
@@ -238,35 +250,18 @@ struct FPressCrowd
 			FVector Spot = Centre + FVector(250.0, 0.0, 0.0).RotateAngleAxis(45.0 * h, FVector::UpVector);
 			Spot.Z = GroundHeight(Spot.X, Spot.Y) + 100.0;
 			HeroSpots.push_back(Spot);
-			FBodyDesc Body;
-			Body.Shape = FBodyShape::MakeCapsule(42, 96);
-			Body.Transform = FTransform(Spot);
-			Body.ObjectType = ECC_Pawn;
-			Body.Owner = reinterpret_cast<AActor*>(&Owners[static_cast<size_t>(Count + h)]);
-			Scene.CreateBody(Body);
+			AddPawnBody(Scene, Spot, Owners[static_cast<size_t>(Count + h)]);
 		}
 		FRandomStream Random(3);
 		for (int32 k = 0; k < Count; ++k)
 		{
-			FCharacterCapsule Capsule;
-			Capsule.Location = Centre + FVector(600.0 + Random.FRand() * 1800.0, 0.0, 0.0).RotateAngleAxis(Random.FRand() * 360.0, FVector::UpVector);
-			Capsule.Location.Z = GroundHeight(Capsule.Location.X, Capsule.Location.Y) + 100.0;
-			Capsule.Params.AddIgnoredActor(reinterpret_cast<AActor*>(&Owners[static_cast<size_t>(k)]));
-			Capsule.Responses.CollisionResponse.SetResponse(ECC_WorldStatic, ECR_Ignore);
-			FBodyDesc Body;
-			Body.Shape = FBodyShape::MakeCapsule(42, 96);
-			Body.Transform = FTransform(Capsule.Location);
-			Body.ObjectType = ECC_Pawn;
-			Body.Owner = reinterpret_cast<AActor*>(&Owners[static_cast<size_t>(k)]);
-			Bodies.push_back(Scene.CreateBody(Body));
-			Capsules.push_back(Capsule);
-			FCharacterMovementState State;
-			State.MovementMode = MOVE_Falling;
-			States.push_back(State);
+			FVector Start = Centre + FVector(600.0 + Random.FRand() * 1800.0, 0.0, 0.0).RotateAngleAxis(Random.FRand() * 360.0, FVector::UpVector);
+			Start.Z = GroundHeight(Start.X, Start.Y) + 100.0;
+			AddFallingWalker(Scene, Start, Owners[static_cast<size_t>(k)], Capsules, Bodies, States);
 			int32 Nearest = 0;
 			for (int32 h = 1; h < Heroes; ++h)
 			{
-				Nearest = FVector::Dist2D(HeroSpots[static_cast<size_t>(h)], Capsule.Location) < FVector::Dist2D(HeroSpots[static_cast<size_t>(Nearest)], Capsule.Location) ? h : Nearest;
+				Nearest = FVector::Dist2D(HeroSpots[static_cast<size_t>(h)], Start) < FVector::Dist2D(HeroSpots[static_cast<size_t>(Nearest)], Start) ? h : Nearest;
 			}
 			Targets.push_back(Nearest);
 		}
