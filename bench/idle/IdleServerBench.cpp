@@ -3,14 +3,15 @@
 // joined, and read from /proc over a window: CPU time as a share of one core and wake-ups (context
 // switches) per second, for the whole process and per thread. The server is always ended.
 //
-//   bench_idle [--seconds=20] [--settle=3] [--rounds=1] [--floor] [--together] [--binary=PATH]...
+//   bench_idle [--seconds=20] [--settle=3] [--rounds=1] [--floor] [--together] [--memory] [--binary=PATH]...
 //
 // Several --binary switches are measured in turn, round after round (old and new alternated on a busy
 // machine), and summed up as medians and ranges. Without one it measures the build's own server.
 // --floor adds, in the same rounds, a bare loop that only sleeps to the next 30 Hz tick: what waking
 // alone costs on this machine, the part of the server's figure no tick work can remove. --together runs
 // the programs of a round at the same time over one window instead of one after another: on a machine
-// busy with other work, they then share its noise, and their difference is what stands out.
+// busy with other work, they then share its noise, and their difference is what stands out. --memory
+// first measures what reading memory costs when it was last read one tick ago.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -18,10 +19,12 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -516,6 +519,53 @@ bool ParseNumber(const char* Arg, const char* Prefix, double& Out)
 	Out = std::strtod(Arg + Length, &End);
 	return End && *End == '\0' && Out >= 0.0;
 }
+
+// What a tick's first touches cost here: a chain of dependent reads through 200 pages of a 64 MB block,
+// right after a short sleep and right after a sleep of a whole 30 Hz tick. Where the second is many
+// times the first, a sleeping server comes back to cold caches and page tables each tick, and what
+// its tick touches costs that much more than the same tick run twice in a row.
+volatile size_t GChaseEnd = 0;
+
+void PrintMemoryAfterSleep()
+{
+	constexpr size_t Bytes = size_t(64) << 20;
+	constexpr size_t Page = 4096;
+	constexpr int Reads = 200;
+	std::vector<char> Block(Bytes);
+	std::vector<size_t> Places(Reads);
+	uint64_t State = 0x9E3779B97F4A7C15ull;
+	for (size_t& Place : Places)
+	{
+		State = State * 6364136223846793005ull + 1442695040888963407ull;
+		Place = (State >> 33) % (Bytes / Page) * Page + (State >> 20) % (Page / 64) * 64;
+	}
+	for (int i = 0; i < Reads; ++i)
+	{
+		std::memcpy(&Block[Places[i]], &Places[(i + 1) % Reads], sizeof(size_t));
+	}
+	const auto Chase = [&](long SleepNs) {
+		std::vector<double> Each;
+		for (int Round = 0; Round < 120; ++Round)
+		{
+			const timespec Pause{0, SleepNs};
+			::nanosleep(&Pause, nullptr);
+			const auto Start = FClock::now();
+			size_t At = Places[0];
+			for (int i = 0; i < Reads; ++i)
+			{
+				std::memcpy(&At, &Block[At], sizeof(size_t));
+			}
+			const double Ns = std::chrono::duration<double, std::nano>(FClock::now() - Start).count();
+			GChaseEnd = At;
+			Each.push_back(Ns / Reads);
+		}
+		std::sort(Each.begin(), Each.end());
+		return Each[Each.size() / 2];
+	};
+	const double AfterShort = Chase(1000000L);
+	const double AfterTick = Chase(1000000000L / 30);
+	std::printf("memory: dependent reads through 200 pages cost %.0f ns each when the last pass was 1 ms ago, %.0f ns when it was one 30 Hz tick ago (medians of 120)\n", AfterShort, AfterTick);
+}
 } // namespace
 
 int main(int ArgC, char** ArgV)
@@ -526,6 +576,7 @@ int main(int ArgC, char** ArgV)
 	std::vector<std::string> Binaries;
 	bool bFloor = false;
 	bool bTogether = false;
+	bool bMemory = false;
 	for (int i = 1; i < ArgC; ++i)
 	{
 		const char* Arg = ArgV[i];
@@ -541,9 +592,13 @@ int main(int ArgC, char** ArgV)
 		{
 			bTogether = true;
 		}
+		else if (std::strcmp(Arg, "--memory") == 0)
+		{
+			bMemory = true;
+		}
 		else if (!ParseNumber(Arg, "--seconds=", Seconds) && !ParseNumber(Arg, "--settle=", Settle) && !ParseNumber(Arg, "--rounds=", Rounds))
 		{
-			std::fprintf(stderr, "usage: bench_idle [--seconds=20] [--settle=3] [--rounds=1] [--floor] [--together] [--binary=PATH]...\n");
+			std::fprintf(stderr, "usage: bench_idle [--seconds=20] [--settle=3] [--rounds=1] [--floor] [--together] [--memory] [--binary=PATH]...\n");
 			return 2;
 		}
 	}
@@ -579,6 +634,10 @@ int main(int ArgC, char** ArgV)
 
 	const int RoundCount = static_cast<int>(Rounds);
 	std::printf("idle dedicated server on the sample pack: %.0f s settled, then %.0f s measured, %d round(s)\n", Settle, Seconds, RoundCount);
+	if (bMemory)
+	{
+		PrintMemoryAfterSleep();
+	}
 	std::map<std::string, std::vector<FRun>> Runs;
 	bool bAllOk = true;
 	for (int Round = 1; Round <= RoundCount; ++Round)
