@@ -130,7 +130,6 @@ TEST_F(FQuestGame, KillsAndPlacesAdvanceObjectives)
 {
 	Q->AddQuest(Quest("rat_cull"));
 	Q->AddQuest(Quest("stone_look"));
-	ARpgGameMode* GameMode = Copy.GameMode();
 	const struct
 	{
 		const char* Enemy;
