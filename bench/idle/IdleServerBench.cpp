@@ -559,8 +559,7 @@ void PrintMemoryAfterSleep()
 			GChaseEnd = At;
 			Each.push_back(Ns / Reads);
 		}
-		std::sort(Each.begin(), Each.end());
-		return Each[Each.size() / 2];
+		return Median(Each);
 	};
 	const double AfterShort = Chase(1000000L);
 	const double AfterTick = Chase(1000000000L / 30);
