@@ -429,20 +429,21 @@ int main(int ArgC, char** ArgV)
 			const bool bSaved = i + 1 < ArgC && std::strncmp(ArgV[i + 1], SavedFlag, std::strlen(SavedFlag)) == 0;
 			return bSaved ? RunClients(std::atoi(ArgV[i] + std::strlen(ClientsFlag)), ArgV[i + 1] + std::strlen(SavedFlag)) : 1;
 		}
-		const bool bSeed = std::strncmp(ArgV[i], SeedFlag, std::strlen(SeedFlag)) == 0;
-		if (bSeed || std::strcmp(ArgV[i], "--clients_in_process") == 0)
+		if (std::strncmp(ArgV[i], SeedFlag, std::strlen(SeedFlag)) == 0)
 		{
-			if (bSeed)
-			{
-				GSeed = std::atoi(ArgV[i] + std::strlen(SeedFlag));
-			}
-			else
-			{
-				GClientsInProcess = true;
-			}
-			std::swap(ArgV[i], ArgV[--ArgC]);
-			--i;
+			GSeed = std::atoi(ArgV[i] + std::strlen(SeedFlag));
 		}
+		else if (std::strcmp(ArgV[i], "--clients_in_process") == 0)
+		{
+			GClientsInProcess = true;
+		}
+		else
+		{
+			continue;
+		}
+		// Ours, so not the benchmark library's to read.
+		std::swap(ArgV[i], ArgV[--ArgC]);
+		--i;
 	}
 	benchmark::Initialize(&ArgC, ArgV);
 	if (benchmark::ReportUnrecognizedArguments(ArgC, ArgV))
