@@ -116,8 +116,9 @@ void UCharacterMovementComponent::StopMovementImmediately()
 	State.PendingLaunchVelocity = FVector::ZeroVector;
 }
 
-bool UCharacterMovementComponent::BuildCapsule(FCharacterCapsule& Out)
+bool UCharacterMovementComponent::RefreshMovingCapsule()
 {
+	FCharacterCapsule& Out = MovingCapsule;
 	if (!UpdatedComponent)
 	{
 		return false;
@@ -174,11 +175,11 @@ void UCharacterMovementComponent::PerformMovement(float DeltaTime, const FVector
 {
 	UWorld* World = GetWorld();
 	FPhysicsScene* Scene = World ? World->GetPhysicsScene() : nullptr;
-	FCharacterCapsule& Body = MovingCapsule;
-	if (!Scene || !BuildCapsule(Body))
+	if (!Scene || !RefreshMovingCapsule())
 	{
 		return;
 	}
+	FCharacterCapsule& Body = MovingCapsule;
 	State.Velocity = Velocity;
 	State.MovementMode = MovementMode;
 	const EMovementMode Before = MovementMode;

@@ -57,8 +57,8 @@ protected:
 	void OnRegister() override;
 
 private:
-	// Fills the capsule each tick; its query parameters are made again only when the owner changed.
-	bool BuildCapsule(FCharacterCapsule& Out);
+	// Fills MovingCapsule each tick; its query parameters are made again only when the owner changed.
+	bool RefreshMovingCapsule();
 	void OnMovementModeChanged(EMovementMode PreviousMovementMode);
 	void UpdateBase();
 
