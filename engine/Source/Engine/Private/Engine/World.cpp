@@ -698,6 +698,7 @@ void UWorld::Tick(ELevelTick TickType, float DeltaSeconds)
 			}
 		}
 		TickActorsVersion = ActorsVersion;
+		// The tick lists hold places in this list, so they are made again from it.
 		TickListsVersion = 0;
 	}
 	if (TickType != LEVELTICK_PauseTick && TickType != LEVELTICK_TimeOnly)
